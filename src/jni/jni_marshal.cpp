@@ -1,0 +1,73 @@
+#include "jni/jni_marshal.hpp"
+
+#include <cstring>
+#include <openssl/crypto.h>
+
+namespace vexo::jni {
+namespace {
+
+jint UsableLength(JNIEnv* env, jbyteArray array, jint length) {
+    if (!array || length <= 0) return 0;
+    const jint arrayLength = env->GetArrayLength(array);
+    return length < arrayLength ? length : arrayLength;
+}
+
+const unsigned char kEmpty[1] = {0};
+
+}  // namespace
+
+ArgumentBuffer::ArgumentBuffer(JNIEnv* env, jbyteArray array, jint length) {
+    if (!array) return;
+    const jint n = UsableLength(env, array, length);
+    bytes_.assign(static_cast<std::size_t>(n) + 1, 0);
+    if (n > 0) env->GetByteArrayRegion(array, 0, n, reinterpret_cast<jbyte*>(bytes_.data()));
+    present_ = true;
+}
+
+ArgumentBuffer::~ArgumentBuffer() {
+    // Arguments may be PINs or keys: nothing of them stays behind in freed memory.
+    if (!bytes_.empty()) OPENSSL_cleanse(bytes_.data(), bytes_.size());
+}
+
+ArrayView::ArrayView(JNIEnv* env, jbyteArray array, jint length) : env_(env), array_(array) {
+    if (!array) return;
+    const jint n = UsableLength(env, array, length);
+    if (n == 0) {
+        bytes_ = kEmpty;
+        return;
+    }
+    elements_ = env->GetPrimitiveArrayCritical(array, nullptr);
+    if (!elements_) return;
+    bytes_ = static_cast<const unsigned char*>(elements_);
+    size_ = static_cast<std::size_t>(n);
+}
+
+ArrayView::~ArrayView() {
+    // JNI_ABORT: the array was only read, nothing to copy back.
+    if (elements_) env_->ReleasePrimitiveArrayCritical(array_, elements_, JNI_ABORT);
+}
+
+jbyteArray TextToJava(JNIEnv* env, std::string_view text) {
+    const std::size_t zero = text.find('\0');
+    if (zero != std::string_view::npos) text = text.substr(0, zero);
+    const auto n = static_cast<jsize>(text.size());
+    jbyteArray array = env->NewByteArray(n);
+    if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(text.data()));
+    return array;
+}
+
+jbyteArray TextToJava(JNIEnv* env, const char* text) {
+    return TextToJava(env, std::string_view(text ? text : ""));
+}
+
+jbyteArray HandOverToJava(JNIEnv* env, std::string& field) {
+    jbyteArray array = TextToJava(env, std::string_view(field));
+    // Without an array (the VM is out of memory) the text stays for a later call.
+    if (array) {
+        field.clear();
+        field.shrink_to_fit();
+    }
+    return array;
+}
+
+}  // namespace vexo::jni

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <jni.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexo::jni {
+
+// A byte-array argument copied into a native buffer of n + 1 bytes whose last byte is zero, so
+// that text operations see a zero-terminated text and data operations see all n bytes. A length
+// below 0 counts as 0 and one beyond the array as the array's length. A null array gives no
+// buffer at all.
+class ArgumentBuffer {
+public:
+    ArgumentBuffer(JNIEnv* env, jbyteArray array, jint length);
+    ~ArgumentBuffer();
+    ArgumentBuffer(const ArgumentBuffer&) = delete;
+    ArgumentBuffer& operator=(const ArgumentBuffer&) = delete;
+
+    const unsigned char* bytes() const { return present_ ? bytes_.data() : nullptr; }
+    const char* text() const { return reinterpret_cast<const char*>(bytes()); }
+    std::size_t size() const { return present_ ? bytes_.size() - 1 : 0; }
+
+private:
+    std::vector<unsigned char> bytes_;
+    bool present_ = false;
+};
+
+// Read-only access to the first n bytes of a byte array in place, for operations that only read
+// their data: the same bytes an ArgumentBuffer would hold, without copying them. No other JNI
+// call may be made while a view is alive.
+class ArrayView {
+public:
+    ArrayView(JNIEnv* env, jbyteArray array, jint length);
+    ~ArrayView();
+    ArrayView(const ArrayView&) = delete;
+    ArrayView& operator=(const ArrayView&) = delete;
+
+    // Null for a null array; a pointer to a zero byte for an empty one.
+    const unsigned char* bytes() const { return bytes_; }
+    std::size_t size() const { return size_; }
+
+private:
+    JNIEnv* env_;
+    jbyteArray array_;
+    void* elements_ = nullptr;
+    const unsigned char* bytes_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// A new Java byte array holding the text up to its first zero byte; empty for an empty text.
+jbyteArray TextToJava(JNIEnv* env, std::string_view text);
+jbyteArray TextToJava(JNIEnv* env, const char* text);
+// Hands a result over: the field is emptied once Java holds its copy.
+jbyteArray HandOverToJava(JNIEnv* env, std::string& field);
+
+}  // namespace vexo::jni

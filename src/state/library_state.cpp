@@ -1,0 +1,67 @@
+#include "state/library_state.hpp"
+
+#include <openssl/err.h>
+
+#include <cstdio>
+
+namespace vexo {
+
+LibraryState& State() {
+    static LibraryState state;
+    return state;
+}
+
+void ClearOpMessage() { State().opMessage.clear(); }
+
+void SetOpMessage(const char* text) { State().opMessage.assign(text ? text : ""); }
+
+void ReportCryptoError() {
+    LibraryState& s = State();
+    const char* func = nullptr;
+    unsigned long code = ERR_get_error_all(nullptr, nullptr, &func, nullptr, nullptr);
+    s.opStatus = static_cast<std::int32_t>(code);
+
+    // The classic "error:code:library:function:reason" text. OpenSSL 3 keeps the function as the
+    // name recorded with each queued error, not inside the code, so it is taken from there.
+    char lib[32];
+    char reason[32];
+    const char* libText = ERR_lib_error_string(code);
+    const char* reasonText = ERR_reason_error_string(code);
+    if (!libText) {
+        std::snprintf(lib, sizeof lib, "lib(%d)", ERR_GET_LIB(code));
+        libText = lib;
+    }
+    if (!reasonText) {
+        std::snprintf(reason, sizeof reason, "reason(%d)", ERR_GET_REASON(code));
+        reasonText = reason;
+    }
+    ClearOpMessage();
+    std::snprintf(s.opMessage.data(), s.opMessage.capacity, "error:%08lX:%s:%s:%s", code, libText,
+                  func ? func : "", reasonText);
+}
+
+void BeginOperation() {
+    State().opStatus = 0;
+    ClearOpMessage();
+}
+
+int FailOperation(int code, const char* message) {
+    SetOpMessage(message);
+    State().opStatus = code;
+    return code;
+}
+
+int FailOperationWithCryptoError(int code) {
+    ReportCryptoError();
+    State().opStatus = code;
+    return code;
+}
+
+int PublishOperationResult(int result) {
+    LibraryState& s = State();
+    s.status = result;
+    s.message.assign(s.opMessage.view());
+    return result;
+}
+
+}  // namespace vexo

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "state/fixed_text.hpp"
+
+namespace vexo {
+
+// The subject directory attribute texts: three (type, value) pairs, six texts of 255 bytes each,
+// laid out one after the other as type 1, value 1, type 2, value 2, type 3, value 3.
+struct SdaFields {
+    static constexpr std::size_t textCapacity = 255;
+    static constexpr std::size_t textCount = 6;
+    FixedText<textCapacity> texts[textCount];
+
+    FixedText<textCapacity>& type(int pair) { return texts[2 * (pair - 1)]; }
+    FixedText<textCapacity>& value(int pair) { return texts[2 * (pair - 1) + 1]; }
+};
+static_assert(sizeof(SdaFields) == 1530, "the attribute block is six 255-byte texts");
+
+// A result that is handed to Java once: the getter copies it out and empties the field. An empty
+// string stands for "none"; both give Java an empty array.
+using HandedText = std::string;
+
+// Everything that lives from one native call to the next.
+struct LibraryState {
+    // Configuration and card.
+    int tokenType = 2;
+    FixedText<1024> driverList;
+    int cardType = 0;
+    bool cryptoReady = false;
+
+    // Selected certificate texts.
+    FixedText<1024> selectedCertSubject;
+    FixedText<1024> selectedCertIssuer;
+    FixedText<1024> selectedCertSerial;
+    FixedText<1024> selectedCertNotBefore;
+    FixedText<1024> selectedCertNotAfter;
+    FixedText<2048> selectedCertB64;
+    FixedText<1024> certFinger;
+    std::unique_ptr<SdaFields> sdaFields;
+
+    // Verified signer texts.
+    HandedText verifiedContent;
+    FixedText<2048> verifiedCertB64;
+    FixedText<1024> verifiedCertSerial;
+    FixedText<1024> verifiedCertSubject;
+    FixedText<1024> verifiedCertIssuer;
+    FixedText<1024> verifiedCertNotBefore;
+    FixedText<1024> verifiedCertNotAfter;
+
+    // Other handed-over results.
+    HandedText pkcs7Data;
+    HandedText certEncryptedData;
+    HandedText hashedData;
+    HandedText symEncryptedData;
+    HandedText symDecryptedData;
+
+    // Software token.
+    FixedText<1024> softTokenPath;
+
+    // What Java reads, and what the last operation reported.
+    std::int32_t status = 0;
+    FixedText<1024> message;
+    std::int32_t opStatus = 0;
+    FixedText<4096> opMessage;
+};
+
+// The one state record of the library.
+LibraryState& State();
+
+// Operation-level reporting.
+void ClearOpMessage();
+void SetOpMessage(const char* text);
+// Moves the earliest queued crypto-library error into opStatus and its text into opMessage.
+void ReportCryptoError();
+
+// Start of every operation: opStatus 0, opMessage empty.
+void BeginOperation();
+// A failing step: fixed message and the operation's status; returns the status.
+int FailOperation(int code, const char* message);
+// A failing step whose message is the crypto library's text for its earliest queued error.
+int FailOperationWithCryptoError(int code);
+
+// Native-level reporting: status takes the operation's result and message a copy of opMessage.
+int PublishOperationResult(int result);
+
+}  // namespace vexo

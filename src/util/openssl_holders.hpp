@@ -1,0 +1,23 @@
+#pragma once
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+
+#include <memory>
+
+namespace vexo {
+
+// Owning holders for crypto-library objects: each releases its object with the library's own
+// free function.
+template <typename T, void (*Free)(T*)>
+struct OpenSslFree {
+    void operator()(T* p) const { Free(p); }
+};
+template <typename T, void (*Free)(T*)>
+using OpenSslPtr = std::unique_ptr<T, OpenSslFree<T, Free>>;
+
+using CipherCtxPtr = OpenSslPtr<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
+using PkeyPtr = OpenSslPtr<EVP_PKEY, EVP_PKEY_free>;
+using BioPtr = OpenSslPtr<BIO, BIO_free_all>;
+
+}  // namespace vexo

@@ -1,0 +1,1 @@
+# JUnit classes, each in a JVM of its own.
