@@ -1,0 +1,50 @@
+package demo;
+
+import com.zelk.pkcs11.intf.jni.lib;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.security.MessageDigest;
+import java.util.Base64;
+
+/** Walks through the library's main calls and prints what each reports. */
+public final class Demo {
+    private Demo() {}
+
+    static String text(byte[] b) {
+        return new String(b, StandardCharsets.ISO_8859_1);
+    }
+
+    static void report(String call, int result) {
+        System.out.printf("%-34s -> %5d  status %5d  message \"%s\"%n", call, result, lib.jniGetErrorCode(),
+                text(lib.jniGetErrorMsg()));
+    }
+
+    public static void main(String[] args) throws Exception {
+        Path file = Paths.get(args.length > 0 ? args[0] : "README.md");
+        byte[] path = file.toString().getBytes(StandardCharsets.UTF_8);
+
+        System.out.println("== driver probe");
+        report("jniSetTokenType(2)", lib.jniSetTokenType(2));
+        System.out.println("card type: " + lib.jniGetCardType());
+
+        System.out.println("== SHA-1 of " + file);
+        report("jniHashFile", lib.jniHashFile(path, path.length, 0));
+        String digest = text(lib.jniGetHashedData());
+        String expected = Base64.getEncoder().encodeToString(
+                MessageDigest.getInstance("SHA-1").digest(Files.readAllBytes(file)));
+        System.out.println("digest:        " + digest);
+        System.out.println("Java's digest: " + expected + (digest.equals(expected) ? "  (same)" : "  (DIFFERENT)"));
+        System.out.println("second jniGetHashedData: " + lib.jniGetHashedData().length + " bytes (handed over once)");
+
+        System.out.println("== status and message rules");
+        byte[] missing = "no/such/file".getBytes(StandardCharsets.UTF_8);
+        report("jniHashFile(missing file)", lib.jniHashFile(missing, missing.length, 0));
+        report("jniHash(length 0)", lib.jniHash(new byte[1], 0, 0));
+        byte[] key = "0123456789abcdefghijklmn".getBytes(StandardCharsets.ISO_8859_1);
+        report("jniSymEncrypt(before crypto init)", lib.jniSymEncrypt(key, key.length, key, key.length));
+        report("jniHash(\"abc\")", lib.jniHash("abc".getBytes(StandardCharsets.ISO_8859_1), 3, 0));
+        System.out.println("digest of abc: " + text(lib.jniGetHashedData()));
+    }
+}
