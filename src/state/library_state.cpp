@@ -43,6 +43,7 @@ void ReportCryptoError() {
 void BeginOperation() {
     State().opStatus = 0;
     ClearOpMessage();
+    ERR_clear_error();
 }
 
 int FailOperation(int code, const char* message) {

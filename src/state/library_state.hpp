@@ -5,6 +5,7 @@
 #include <string>
 
 #include "state/fixed_text.hpp"
+#include "util/openssl_holders.hpp"
 
 namespace vexo {
 
@@ -58,8 +59,10 @@ struct LibraryState {
     HandedText symEncryptedData;
     HandedText symDecryptedData;
 
-    // Software token.
+    // Software token: the key and certificate of the PKCS#12 file given at login.
     FixedText<1024> softTokenPath;
+    PkeyPtr softTokenKey;
+    X509Ptr softTokenCert;
 
     // What Java reads, and what the last operation reported.
     std::int32_t status = 0;
@@ -77,7 +80,8 @@ void SetOpMessage(const char* text);
 // Moves the earliest queued crypto-library error into opStatus and its text into opMessage.
 void ReportCryptoError();
 
-// Start of every operation: opStatus 0, opMessage empty.
+// Start of every operation: opStatus 0, opMessage empty. Errors left on the crypto library's queue
+// by earlier calls are dropped, so that a failure is reported with its own cause.
 void BeginOperation();
 // A failing step: fixed message and the operation's status; returns the status.
 int FailOperation(int code, const char* message);
