@@ -60,6 +60,8 @@ TEST_F(LibraryStateTest, LongOperationMessageIsCutToTheJavaField) {
 }
 
 TEST_F(LibraryStateTest, CryptoErrorBecomesMessageButNotStatus) {
+    ERR_raise(ERR_LIB_EVP, EVP_R_BAD_DECRYPT);  // left over from an earlier call
+    BeginOperation();
     // A real crypto-library failure: finishing a decryption of one byte.
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     unsigned char key[24] = {}, iv[8] = {}, out[32];
@@ -71,7 +73,6 @@ TEST_F(LibraryStateTest, CryptoErrorBecomesMessageButNotStatus) {
     const unsigned long code = ERR_peek_error();
     ASSERT_NE(0u, code);
 
-    BeginOperation();
     EXPECT_EQ(status::symDecryptFailed, FailOperationWithCryptoError(status::symDecryptFailed));
     EXPECT_EQ(status::symDecryptFailed, State().opStatus);
     const std::string text(State().opMessage.view());

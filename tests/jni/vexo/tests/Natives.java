@@ -21,6 +21,11 @@ final class Natives {
         return Paths.get(System.getProperty("vexo.test.work", System.getProperty("java.io.tmpdir")));
     }
 
+    /** The PKCS#12 files of tests/fixtures/make_soft_tokens.sh, made before the JUnit runs. */
+    static Path softTokensDir() {
+        return Paths.get(System.getProperty("vexo.test.softtokens"));
+    }
+
     static Path fixturesDir() {
         return Paths.get(System.getProperty("vexo.test.fixtures"));
     }
