@@ -46,5 +46,28 @@ public final class Demo {
         report("jniSymEncrypt(before crypto init)", lib.jniSymEncrypt(key, key.length, key, key.length));
         report("jniHash(\"abc\")", lib.jniHash("abc".getBytes(StandardCharsets.ISO_8859_1), 3, 0));
         System.out.println("digest of abc: " + text(lib.jniGetHashedData()));
+
+        String p12 = System.getenv("VEXO_DEMO_P12");
+        if (p12 != null) softToken(p12, System.getenv().getOrDefault("VEXO_DEMO_P12_PASSWORD", ""), key);
+    }
+
+    static void softToken(String p12, String password, byte[] key) {
+        System.out.println("== software token " + p12);
+        byte[] path = p12.getBytes(StandardCharsets.UTF_8);
+        byte[] wrong = "not-the-password".getBytes(StandardCharsets.UTF_8);
+        byte[] pin = password.getBytes(StandardCharsets.UTF_8);
+        report("jniSetTokenType(1)", lib.jniSetTokenType(1));
+        report("jniLogin(wrong password)", lib.jniLogin(wrong, wrong.length, path, path.length));
+        report("jniLogin(password)", lib.jniLogin(pin, pin.length, path, path.length));
+
+        System.out.println("== triple DES, now that the crypto library is initialised");
+        byte[] data = "Hello, token!".getBytes(StandardCharsets.ISO_8859_1);
+        report("jniSymEncrypt", lib.jniSymEncrypt(key, key.length, data, data.length));
+        byte[] cipherText = lib.jniGetSymEncryptedData();
+        System.out.println("ciphertext: " + text(cipherText));
+        report("jniSymDecrypt", lib.jniSymDecrypt(key, key.length, cipherText, cipherText.length));
+        System.out.println("plaintext:  " + new String(Base64.getDecoder().decode(lib.jniGetSymDecryptedData()),
+                StandardCharsets.ISO_8859_1));
+        report("jniLogout", lib.jniLogout());
     }
 }
