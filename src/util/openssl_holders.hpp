@@ -2,6 +2,8 @@
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/pkcs7.h>
+#include <openssl/x509.h>
 
 #include <memory>
 
@@ -19,5 +21,7 @@ using OpenSslPtr = std::unique_ptr<T, OpenSslFree<T, Free>>;
 using CipherCtxPtr = OpenSslPtr<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 using PkeyPtr = OpenSslPtr<EVP_PKEY, EVP_PKEY_free>;
 using BioPtr = OpenSslPtr<BIO, BIO_free_all>;
+using X509Ptr = OpenSslPtr<X509, X509_free>;
+using Pkcs7Ptr = OpenSslPtr<PKCS7, PKCS7_free>;
 
 }  // namespace vexo
