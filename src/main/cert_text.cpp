@@ -1,5 +1,7 @@
 #include "main/cert_text.hpp"
 
+#include <openssl/err.h>
+
 #include <cstring>
 
 #include "state/library_state.hpp"
@@ -25,7 +27,10 @@ X509Ptr ParseCertText(const char* text) {
     std::vector<unsigned char> der;
     if (!DecodeCertText(text, der) || der.empty()) return nullptr;
     const unsigned char* p = der.data();
-    return X509Ptr(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+    X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+    // The caller reports the failure in its own words; the parser's reasons are not kept.
+    if (!cert) ERR_clear_error();
+    return cert;
 }
 
 bool CertToText(const X509* cert, std::string& text) {

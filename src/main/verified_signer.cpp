@@ -23,7 +23,12 @@ int VerifyAndReadSigner(const char* signedText) {
 
     CertFieldTexts texts;
     result = ReadCertFieldsFromB64(verified.signerCertText.c_str(), s.sdaFields.get(), texts);
-    s.verifiedCertB64.assign(verified.signerCertText);
+    // A signer certificate too large to be read leaves no cut, unusable text behind.
+    if (verified.signerCertText.size() < s.verifiedCertB64.capacity) {
+        s.verifiedCertB64.assign(verified.signerCertText);
+    } else {
+        s.verifiedCertB64.clear();
+    }
     if (result != status::ok) return result;
 
     s.verifiedCertSubject.assign(texts.subject);

@@ -54,5 +54,21 @@ TEST(VerifyAndReadSigner, KeepsContentSignerTextsAndAttributes) {
     EXPECT_TRUE(s.verifiedContent.empty());
 }
 
+TEST(VerifyAndReadSigner, ASignerCertificateTooLargeToReadIsRefusedCleanly) {
+    const test::TimeZone tz("UTC0");
+    InitCryptoLibrary();
+    LibraryState& s = State();
+    ASSERT_EQ(0, VerifyAndReadSigner(FileTextOf("p7_attached.der").c_str()));
+    s.verifiedContent.clear();
+
+    // The signature verifies, but the signer's 5027 DER bytes are more than the reader takes.
+    EXPECT_EQ(36880, VerifyAndReadSigner(FileTextOf("p7_big_signer.der").c_str()));
+    EXPECT_EQ("openssl d2i_X509 error!!", s.opMessage.view());
+    EXPECT_EQ(test::FileTextOf("content.bin"), s.verifiedContent);
+    EXPECT_TRUE(s.verifiedCertB64.empty());
+    EXPECT_EQ("8F0102", s.verifiedCertSerial.view());  // not read: the last texts stay
+    for (const auto& text : s.sdaFields->texts) EXPECT_TRUE(text.empty());
+}
+
 }  // namespace
 }  // namespace vexo
