@@ -21,6 +21,10 @@ struct SdaFields {
 };
 static_assert(sizeof(SdaFields) == 1530, "the attribute block is six 255-byte texts");
 
+// Room for a certificate text: the base64 of the largest certificate encoding the library reads
+// (4096 bytes), and its terminator.
+inline constexpr std::size_t kCertTextCapacity = 5465;
+
 // A result that is handed to Java once: the getter copies it out and empties the field. An empty
 // string stands for "none"; both give Java an empty array.
 using HandedText = std::string;
@@ -39,13 +43,13 @@ struct LibraryState {
     FixedText<1024> selectedCertSerial;
     FixedText<1024> selectedCertNotBefore;
     FixedText<1024> selectedCertNotAfter;
-    FixedText<2048> selectedCertB64;
+    FixedText<kCertTextCapacity> selectedCertB64;
     FixedText<1024> certFinger;
     std::unique_ptr<SdaFields> sdaFields;
 
     // Verified signer texts.
     HandedText verifiedContent;
-    FixedText<2048> verifiedCertB64;
+    FixedText<kCertTextCapacity> verifiedCertB64;
     FixedText<1024> verifiedCertSerial;
     FixedText<1024> verifiedCertSubject;
     FixedText<1024> verifiedCertIssuer;

@@ -15,6 +15,9 @@ inline constexpr int fileYieldsNoBytes = 8002;  // 0x1F42
 inline constexpr int noCert = 0x8001;
 inline constexpr int noPrivateKey = 0x8002;
 inline constexpr int certEncryptCannotStart = 0x8012;
+// Chosen by this library: a step of the enveloping failed after it started (for example a
+// recipient whose key cannot encrypt the content key).
+inline constexpr int certEncryptFailed = 0x8013;
 inline constexpr int pkcs12FileError = 0x8064;
 inline constexpr int pkcs12NoPassword = 0x8065;
 inline constexpr int pkcs12ParseError = 0x8066;
@@ -54,6 +57,15 @@ inline constexpr const char* noKeyOrNoLogin = "No privateKey or No login!!";
 inline constexpr const char* noKey = "No privateKey!!";
 inline constexpr const char* envelopeD2iX509 = "openssl d2i_X509 error!!";
 inline constexpr const char* envelopePkcs7New = "openssl PKCS7_new error!!";
+// Chosen by this library, one for each enveloping step, with certEncryptFailed.
+inline constexpr const char* envelopeSetType = "openssl PKCS7_set_type error!!";
+inline constexpr const char* envelopeSetCipher = "openssl PKCS7_set_cipher error!!";
+inline constexpr const char* envelopeAddRecipient = "openssl PKCS7_add_recipient error!!";
+inline constexpr const char* envelopeDataInit = "openssl PKCS7_dataInit error!!";
+inline constexpr const char* envelopeBioWrite = "openssl BIO_write error!!";
+inline constexpr const char* envelopeBioFlush = "openssl BIO_flush error!!";
+inline constexpr const char* envelopeDataFinal = "openssl PKCS7_dataFinal error!!";
+inline constexpr const char* envelopeEncode = "openssl i2d_PKCS7 error!!";
 
 // PKCS#12 software token.
 inline constexpr const char* pkcs12File = "PKCS12 File Error!";

@@ -3,6 +3,7 @@
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
+#include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
 #include <memory>
@@ -23,5 +24,6 @@ using PkeyPtr = OpenSslPtr<EVP_PKEY, EVP_PKEY_free>;
 using BioPtr = OpenSslPtr<BIO, BIO_free_all>;
 using X509Ptr = OpenSslPtr<X509, X509_free>;
 using Pkcs12Ptr = OpenSslPtr<PKCS12, PKCS12_free>;
+using Pkcs7Ptr = OpenSslPtr<PKCS7, PKCS7_free>;
 
 }  // namespace vexo

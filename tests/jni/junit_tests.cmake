@@ -10,3 +10,5 @@ vexo_add_junit(jni_probe_none vexo.tests.DriverProbeTest ${VEXO_DRIVERS_NONE}
   VEXO_EXPECT_MISSING=VEXOPKCS11V3.dll)
 vexo_add_junit(jni_soft_token_login vexo.tests.SoftTokenLoginTest ${VEXO_DRIVERS_NONE})
 vexo_add_junit(jni_sym_cipher vexo.tests.SymCipherBoundaryTest ${VEXO_DRIVERS_NONE})
+vexo_add_junit(jni_cert_encrypt vexo.tests.CertEncryptTest ${VEXO_DRIVERS_NONE})
+vexo_add_junit(jni_verify_pkcs7 vexo.tests.VerifyPKCS7Test ${VEXO_DRIVERS_NONE} TZ=UTC0)

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace vexo {
+
+// Verifies base64 signed data with its content attached and keeps what it yields: the content's
+// base64 as verifiedContent, the signer's texts in the verifiedCert fields and the signer's
+// subject directory attributes in sdaFields. A field whose text was not made keeps its old text.
+// Returns the status; opMessage holds the message.
+int VerifyAndReadSigner(const char* signedText);
+
+}  // namespace vexo
