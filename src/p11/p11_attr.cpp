@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "p11/p11_driver_call.hpp"
 #include "p11/p11_errors.hpp"
 #include "p11/p11_slot.hpp"
 
@@ -15,9 +16,9 @@ int PKCS11_get_attribute(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIB
     PKCS11_SLOT* slot = token->priv->slot;
     auto functions = PKCS11_slot_driver(slot);
     CK_ATTRIBUTE attribute{type, buffer, *length};
-    CK_RV rv = functions
-                   ? functions->C_GetAttributeValue(slot->priv->sessionHandle, object, &attribute, 1)
-                   : CKR_CRYPTOKI_NOT_INITIALIZED;
+    CK_RV rv = functions ? PKCS11_call_driver(functions->C_GetAttributeValue,
+                                              slot->priv->sessionHandle, object, &attribute, 1)
+                         : CKR_CRYPTOKI_NOT_INITIALIZED;
     // A length beyond the buffer from a driver that claims success would send readers past its
     // end. CK_UNAVAILABLE_INFORMATION is passed on for the caller to judge.
     if (rv == CKR_OK && attribute.ulValueLen > *length &&
@@ -54,8 +55,8 @@ int PKCS11_get_attribute_bn(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATT
     return 0;
 }
 
-int PKCS11_get_attribute_ulong(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object,
-                               CK_ATTRIBUTE_TYPE type, CK_ULONG* value) {
+int PKCS11_get_attribute_ulong(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type,
+                               CK_ULONG* value) {
     // Cryptoki sizes these values as CK_ULONG (8 bytes on this platform).
     *value = 0;
     CK_ULONG length = sizeof *value;

@@ -24,8 +24,8 @@ int PKCS11_get_attribute_bn(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATT
                             BignumPtr* number);
 
 // Reads a CK_ULONG attribute (object class, key type, certificate type). 0 or -1.
-int PKCS11_get_attribute_ulong(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object,
-                               CK_ATTRIBUTE_TYPE type, CK_ULONG* value);
+int PKCS11_get_attribute_ulong(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type,
+                               CK_ULONG* value);
 
 // The object's CKA_LABEL as text (up to its first zero byte), or none when it cannot be read;
 // the failed read's error stays queued.

@@ -38,8 +38,7 @@ int InitKey(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_OBJECT_CLASS object
     PKCS11_KEY& key = tokenPriv.keys.back();
     key.priv = std::move(priv);
     key.label = PKCS11_read_label(token, object);
-    PKCS11_read_ids(token, object, &key.id, &key.idLength, key.priv->rawId,
-                    &key.priv->rawIdLength);
+    PKCS11_read_ids(token, object, &key.id, &key.idLength, key.priv->rawId, &key.priv->rawIdLength);
     key.isPrivateKey = objectClass == CKO_PRIVATE_KEY;
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "p11/p11_driver_call.hpp"
 #include "p11/p11_errors.hpp"
 #include "p11/p11_misc.hpp"
 
@@ -12,7 +13,7 @@ namespace {
 void FinalizeAndUnload(PKCS11_CTX_PRIV& priv) {
     if (!priv.module) return;
     priv.liveDriver.reset();
-    priv.functionList->C_Finalize(nullptr);
+    PKCS11_call_driver(priv.functionList->C_Finalize, nullptr);
     priv.functionList = nullptr;
     priv.module.reset();
 }
@@ -47,7 +48,7 @@ int PKCS11_CTX_load(PKCS11_CTX* ctx, const char* fileName) {
     priv.functionList = functionList;
 
     // No locking callbacks: the layer calls the driver from one thread at a time.
-    CK_RV rv = functionList->C_Initialize(nullptr);
+    CK_RV rv = PKCS11_call_driver(functionList->C_Initialize, nullptr);
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::CtxLoad, rv);
         return -1;
@@ -57,7 +58,7 @@ int PKCS11_CTX_load(PKCS11_CTX* ctx, const char* fileName) {
         std::shared_ptr<const CK_FUNCTION_LIST>(functionList, [](const CK_FUNCTION_LIST*) {});
 
     CK_INFO info{};
-    rv = functionList->C_GetInfo(&info);
+    rv = PKCS11_call_driver(functionList->C_GetInfo, &info);
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::CtxLoad, rv);
         return -1;

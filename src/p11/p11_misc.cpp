@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "p11/p11_driver_call.hpp"
+
 namespace vexo {
 
 Pkcs11ModulePtr PKCS11_load_module(const char* fileName, CK_FUNCTION_LIST_PTR* functionList) {
@@ -16,7 +18,8 @@ Pkcs11ModulePtr PKCS11_load_module(const char* fileName, CK_FUNCTION_LIST_PTR* f
     if (!module->library) return nullptr;
     auto getFunctionList =
         reinterpret_cast<CK_C_GetFunctionList>(module->library.symbol("C_GetFunctionList"));
-    if (!getFunctionList || getFunctionList(functionList) != CKR_OK) return nullptr;
+    if (!getFunctionList || PKCS11_call_driver(getFunctionList, functionList) != CKR_OK)
+        return nullptr;
     return module;
 }
 

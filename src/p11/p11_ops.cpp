@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "p11/p11_driver_call.hpp"
 #include "p11/p11_errors.hpp"
 #include "p11/p11_key.hpp"
 #include "p11/p11_slot.hpp"
@@ -64,7 +65,8 @@ int PKCS11_rsa_sign_digest(int digestNid, const unsigned char* digest, unsigned 
     std::vector<unsigned char> input;
     if (digestNid == NID_md5_sha1) {
         // TLS's concatenated MD5 and SHA-1 digests are signed without a DigestInfo.
-        if (digestLength != kMd5Sha1Length || size < static_cast<int>(kMd5Sha1Length) + kPkcs1PaddingOverhead)
+        if (digestLength != kMd5Sha1Length ||
+            size < static_cast<int>(kMd5Sha1Length) + kPkcs1PaddingOverhead)
             return 0;
         input.assign(digest, digest + digestLength);
     } else {
@@ -72,7 +74,7 @@ int PKCS11_rsa_sign_digest(int digestNid, const unsigned char* digest, unsigned 
         if (input.empty()) return 0;
     }
     int signedLength = PKCS11_rsa_sign(static_cast<int>(input.size()), input.data(), signature, key,
-                                  RSA_PKCS1_PADDING);
+                                       RSA_PKCS1_PADDING);
     if (signedLength <= 0) return 0;
     *signatureLength = static_cast<unsigned int>(signedLength);
     return 1;
@@ -86,15 +88,16 @@ int PKCS11_rsa_sign(int length, const unsigned char* input, unsigned char* out, 
 
     TokenCall call = TokenCallFor(key);
     CK_MECHANISM mechanism{CKM_RSA_PKCS, nullptr, 0};
-    CK_RV rv = call.functions ? call.functions->C_SignInit(call.session, &mechanism, call.object)
+    CK_RV rv = call.functions ? PKCS11_call_driver(call.functions->C_SignInit, call.session,
+                                                   &mechanism, call.object)
                               : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::RsaSign, rv);
         return -1;
     }
     CK_ULONG signatureLength = static_cast<CK_ULONG>(size);
-    rv = call.functions->C_Sign(call.session, const_cast<unsigned char*>(input),
-                                static_cast<CK_ULONG>(length), out, &signatureLength);
+    rv = PKCS11_call_driver(call.functions->C_Sign, call.session, const_cast<unsigned char*>(input),
+                            static_cast<CK_ULONG>(length), out, &signatureLength);
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::RsaSign, rv);
         return -1;
@@ -112,15 +115,17 @@ int PKCS11_rsa_decrypt(int length, const unsigned char* input, unsigned char* ou
 
     TokenCall call = TokenCallFor(key);
     CK_MECHANISM mechanism{CKM_RSA_PKCS, nullptr, 0};
-    CK_RV rv = call.functions ? call.functions->C_DecryptInit(call.session, &mechanism, call.object)
+    CK_RV rv = call.functions ? PKCS11_call_driver(call.functions->C_DecryptInit, call.session,
+                                                   &mechanism, call.object)
                               : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::RsaDecrypt, rv);
         return 0;
     }
     CK_ULONG plainLength = outCapacity;
-    rv = call.functions->C_Decrypt(call.session, const_cast<unsigned char*>(input),
-                                   static_cast<CK_ULONG>(length), out, &plainLength);
+    rv = PKCS11_call_driver(call.functions->C_Decrypt, call.session,
+                            const_cast<unsigned char*>(input), static_cast<CK_ULONG>(length), out,
+                            &plainLength);
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::RsaDecrypt, rv);
         return 0;

@@ -1,5 +1,6 @@
 #include "p11/p11_search.hpp"
 
+#include "p11/p11_driver_call.hpp"
 #include "p11/p11_slot.hpp"
 
 namespace vexo {
@@ -12,8 +13,9 @@ ObjectSearch::ObjectSearch(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass, P11
     session_ = slot->priv->sessionHandle;
     // The template lives for this search only, so two searches never share a class value.
     CK_ATTRIBUTE classTemplate{CKA_CLASS, &objectClass, sizeof objectClass};
-    CK_RV rv = functions_ ? functions_->C_FindObjectsInit(session_, &classTemplate, 1)
-                          : CKR_CRYPTOKI_NOT_INITIALIZED;
+    CK_RV rv = functions_
+                   ? PKCS11_call_driver(functions_->C_FindObjectsInit, session_, &classTemplate, 1)
+                   : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
         PKCS11_put_error(function_, rv);
         return;
@@ -22,12 +24,12 @@ ObjectSearch::ObjectSearch(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass, P11
 }
 
 ObjectSearch::~ObjectSearch() {
-    if (started_) functions_->C_FindObjectsFinal(session_);
+    if (started_) PKCS11_call_driver(functions_->C_FindObjectsFinal, session_);
 }
 
 int ObjectSearch::next(CK_OBJECT_HANDLE* object) {
     CK_ULONG found = 0;
-    CK_RV rv = functions_->C_FindObjects(session_, object, 1, &found);
+    CK_RV rv = PKCS11_call_driver(functions_->C_FindObjects, session_, object, 1, &found);
     if (rv != CKR_OK) {
         PKCS11_put_error(function_, rv);
         return -1;

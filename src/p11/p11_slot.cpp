@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "p11/p11_cert.hpp"
+#include "p11/p11_driver_call.hpp"
 #include "p11/p11_errors.hpp"
 #include "p11/p11_key.hpp"
 #include "p11/p11_misc.hpp"
@@ -13,7 +14,7 @@ namespace vexo {
 
 PKCS11_SLOT_PRIV::~PKCS11_SLOT_PRIV() {
     // Finalising the driver already ended every session; the module may be gone by now.
-    if (auto functions = driver.lock()) functions->C_CloseAllSessions(slotId);
+    if (auto functions = driver.lock()) PKCS11_call_driver(functions->C_CloseAllSessions, slotId);
 }
 
 std::shared_ptr<const CK_FUNCTION_LIST> PKCS11_slot_driver(const PKCS11_SLOT* slot) {
@@ -27,14 +28,14 @@ int PKCS11_enum_slots(PKCS11_CTX* ctx, Pkcs11SlotArray* slots, unsigned int* cou
         return -1;
     }
     CK_ULONG slotCount = 0;
-    CK_RV rv = functions->C_GetSlotList(CK_FALSE, nullptr, &slotCount);
+    CK_RV rv = PKCS11_call_driver(functions->C_GetSlotList, CK_FALSE, nullptr, &slotCount);
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::EnumSlots, rv);
         return -1;
     }
     if (slotCount == 0) return -1;
     std::vector<CK_SLOT_ID> ids(slotCount);
-    rv = functions->C_GetSlotList(CK_FALSE, ids.data(), &slotCount);
+    rv = PKCS11_call_driver(functions->C_GetSlotList, CK_FALSE, ids.data(), &slotCount);
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::EnumSlots, rv);
         return -1;
@@ -55,7 +56,7 @@ int PKCS11_enum_slots(PKCS11_CTX* ctx, Pkcs11SlotArray* slots, unsigned int* cou
 
 int PKCS11_init_slot(PKCS11_CTX* ctx, PKCS11_SLOT* slot, CK_SLOT_ID slotId) {
     CK_SLOT_INFO info{};
-    CK_RV rv = ctx->priv->functionList->C_GetSlotInfo(slotId, &info);
+    CK_RV rv = PKCS11_call_driver(ctx->priv->functionList->C_GetSlotInfo, slotId, &info);
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::EnumSlots, rv);
         return -1;
@@ -81,7 +82,8 @@ int PKCS11_check_token(PKCS11_CTX* ctx, PKCS11_SLOT* slot) {
         if (!slot->token) return -1;
     }
     CK_TOKEN_INFO info{};
-    CK_RV rv = ctx->priv->functionList->C_GetTokenInfo(slot->priv->slotId, &info);
+    CK_RV rv =
+        PKCS11_call_driver(ctx->priv->functionList->C_GetTokenInfo, slot->priv->slotId, &info);
     if (rv == CKR_TOKEN_NOT_PRESENT || rv == CKR_TOKEN_NOT_RECOGNIZED) {
         slot->token.reset();
         return 0;
@@ -150,8 +152,9 @@ int PKCS11_open_session(PKCS11_SLOT* slot) {
     PKCS11_SLOT_PRIV& priv = *slot->priv;
     if (priv.sessionOpen) return 1;
     auto functions = PKCS11_slot_driver(slot);
-    CK_RV rv = functions ? functions->C_OpenSession(priv.slotId, CKF_SERIAL_SESSION | CKF_RW_SESSION,
-                                                    nullptr, nullptr, &priv.sessionHandle)
+    CK_RV rv = functions ? PKCS11_call_driver(functions->C_OpenSession, priv.slotId,
+                                              CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr,
+                                              &priv.sessionHandle)
                          : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::OpenSession, rv);
@@ -172,7 +175,8 @@ int PKCS11_login(PKCS11_SLOT* slot, const char* pin) {
     // The PIN goes to the driver as it is, straight from the caller's buffer: no copy is made.
     CK_UTF8CHAR_PTR pinBytes = reinterpret_cast<CK_UTF8CHAR_PTR>(const_cast<char*>(pin));
     CK_ULONG pinLength = pin ? std::strlen(pin) : 0;
-    CK_RV rv = functions ? functions->C_Login(priv.sessionHandle, CKU_USER, pinBytes, pinLength)
+    CK_RV rv = functions ? PKCS11_call_driver(functions->C_Login, priv.sessionHandle, CKU_USER,
+                                              pinBytes, pinLength)
                          : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv == CKR_OK || rv == CKR_USER_ALREADY_LOGGED_IN) {
         priv.userLoggedIn = true;
@@ -190,7 +194,8 @@ int PKCS11_logout(PKCS11_SLOT* slot) {
         return -1;
     }
     auto functions = PKCS11_slot_driver(slot);
-    CK_RV rv = functions ? functions->C_Logout(priv.sessionHandle) : CKR_CRYPTOKI_NOT_INITIALIZED;
+    CK_RV rv = functions ? PKCS11_call_driver(functions->C_Logout, priv.sessionHandle)
+                         : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::Logout, rv);
         return -1;
