@@ -115,6 +115,31 @@ std::string ReportedErrorText() {
     return State().opMessage.c_str();
 }
 
+void MakeCertificate(const TempFolder& folder, const std::string& name, const std::string& newKey) {
+    std::string command = "openssl req -x509 -newkey " + newKey + " -nodes -keyout '" +
+                          folder.file(name + "-key.pem") + "' -subj '/CN=" + name +
+                          "' -days 30 -outform DER -out '" + folder.file(name + "-cert.der") +
+                          "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl req failed: " + command);
+}
+
+std::string Hex(const unsigned char* bytes, std::size_t length) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0xF];
+    }
+    return text;
+}
+
+std::string ModulusHex(X509* cert) {
+    const RSA* rsa = EVP_PKEY_get0_RSA(X509_get0_pubkey(cert));
+    std::vector<unsigned char> bytes(BN_num_bytes(RSA_get0_n(rsa)));
+    BN_bn2bin(RSA_get0_n(rsa), bytes.data());
+    return Hex(bytes.data(), bytes.size());
+}
+
 X509Ptr LoadCertificate(const std::string& path) {
     std::vector<unsigned char> der = ReadFile(path);
     const unsigned char* cursor = der.data();

@@ -94,6 +94,14 @@ QueuedError EarliestError();
 // which takes that error off the queue.
 std::string ReportedErrorText();
 
+// Makes NAME-key.pem and a self-signed NAME-cert.der in the folder with the openssl command;
+// newKey is the -newkey argument, for instance "rsa:2048".
+void MakeCertificate(const TempFolder& folder, const std::string& name, const std::string& newKey);
+
+std::string Hex(const unsigned char* bytes, std::size_t length);
+// The certificate's RSA modulus in hexadecimal, as a scenario writes it.
+std::string ModulusHex(X509* cert);
+
 // The DER of a certificate file, decoded.
 X509Ptr LoadCertificate(const std::string& path);
 PkeyPtr LoadPrivateKey(const std::string& pemPath);
