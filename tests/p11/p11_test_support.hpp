@@ -5,6 +5,9 @@
 // context with its slots, and the crypto library's error queue.
 
 #include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pkcs7.h>
+#include <openssl/x509_vfy.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +15,11 @@
 #include "p11/p11.hpp"
 
 namespace vexo::test {
+
+using PkeyCtxPtr = OpenSslPtr<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
+using MdCtxPtr = OpenSslPtr<EVP_MD_CTX, EVP_MD_CTX_free>;
+using Pkcs7Ptr = OpenSslPtr<PKCS7, PKCS7_free>;
+using X509StorePtr = OpenSslPtr<X509_STORE, X509_STORE_free>;
 
 inline const std::string kFixtureDir = VEXO_TEST_FIXTURE_DIR;
 inline const std::string kFakeModule = kFixtureDir + "/libfake_cryptoki.so";
