@@ -1,6 +1,7 @@
 #include "p11/p11_slot.hpp"
 
 #include <cstring>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -34,7 +35,12 @@ int PKCS11_enum_slots(PKCS11_CTX* ctx, Pkcs11SlotArray* slots, unsigned int* cou
         return -1;
     }
     if (slotCount == 0) return -1;
-    std::vector<CK_SLOT_ID> ids(slotCount);
+    std::vector<CK_SLOT_ID> ids;
+    try {
+        ids.resize(slotCount);
+    } catch (const std::exception&) {  // a count no memory can hold
+        return -1;
+    }
     rv = PKCS11_call_driver(functions->C_GetSlotList, CK_FALSE, ids.data(), &slotCount);
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::EnumSlots, rv);

@@ -26,9 +26,11 @@ TEST_F(ContextLoad, LayerErrorsNameTheLibraryTheFunctionAndTheReason) {
     PKCS11_put_error(P11Function::FindTokenSlot, kReasonNoTokenAvailable);
     EXPECT_EQ("error:40000407:PKCS11 library:func(50):no token available", ReportedErrorText());
     PKCS11_put_error(P11Function::RsaSign, 0x80000101UL);
-    EXPECT_EQ("error:40000101:PKCS11 library:PKCS11_rsa_sign:User not logged in", ReportedErrorText());
+    EXPECT_EQ("error:40000101:PKCS11 library:PKCS11_rsa_sign:User not logged in",
+              ReportedErrorText());
     PKCS11_put_error(P11Function::GetAttribute, CKR_BUFFER_TOO_SMALL);
-    EXPECT_EQ("error:40000150:PKCS11 library:PKCS11_get_attribute:Buffer too small", ReportedErrorText());
+    EXPECT_EQ("error:40000150:PKCS11 library:PKCS11_get_attribute:Buffer too small",
+              ReportedErrorText());
     EXPECT_EQ(0UL, ERR_peek_error());
 }
 
@@ -111,8 +113,9 @@ TEST_F(ContextLoad, SecondLoadIsRefusedAndLeavesTheFirstModule) {
 
     EXPECT_EQ(-1, PKCS11_CTX_load(ctx.get(), kSoftHsmModule.c_str()));
     EXPECT_EQ(0x402, EarliestError().reason());
-    EXPECT_EQ("error:40000402:PKCS11 library:PKCS11_CTX_load:Already loaded module for PKCS11 context",
-              ReportedErrorText());
+    EXPECT_EQ(
+        "error:40000402:PKCS11 library:PKCS11_CTX_load:Already loaded module for PKCS11 context",
+        ReportedErrorText());
     EXPECT_EQ(functions, ctx->priv->functionList);
     EXPECT_STREQ("First Vendor", ctx->manufacturer.get());
     EXPECT_FALSE(ModuleIsLoaded(kSoftHsmModule));
@@ -127,14 +130,15 @@ TEST_F(ContextLoad, ModuleTextsLoseOnlyTheirTrailingBlanks) {
         const char* expected;
     };
     const Case cases[] = {
-        {"\"\"", ""},                                                        // 32 blanks
+        {"\"\"", ""},  // 32 blanks
         {"\"Thirty-two characters fill it up\"", "Thirty-two characters fill it up"},
         {"\"  Leading blanks stay\"", "  Leading blanks stay"},
         {"\"Inner  blanks stay  \"", "Inner  blanks stay"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.manufacturer);
-        FakeScenario scenario(std::string("library manufacturer=") + c.manufacturer + " description=Plain\n");
+        FakeScenario scenario(std::string("library manufacturer=") + c.manufacturer +
+                              " description=Plain\n");
         Pkcs11CtxPtr ctx = PKCS11_CTX_new();
         ASSERT_EQ(0, PKCS11_CTX_load(ctx.get(), kFakeModule.c_str()));
         EXPECT_STREQ(c.expected, ctx->manufacturer.get());

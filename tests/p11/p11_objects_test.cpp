@@ -34,7 +34,9 @@ protected:
     }
     void TearDown() override { PKCS11_logout(slot_); }
 
-    X509Ptr certificate(const std::string& name) { return LoadCertificate(token_->file(name + "-cert.der")); }
+    X509Ptr certificate(const std::string& name) {
+        return LoadCertificate(token_->file(name + "-cert.der"));
+    }
 
     static SoftHsmToken* token_;
     static LoadedDriver* driver_;
@@ -111,7 +113,8 @@ TEST_F(SoftHsmObjects, PrivateKeysAreListedAfterLoginAndMatchTheirCertificates) 
     ASSERT_NE(nullptr, signPublic);
     EXPECT_EQ(&keys[0], signPublic);
 
-    PKCS11_KEY* encryptPrivate = PKCS11_find_key_for_cert(token, certificate("encrypt").get(), true);
+    PKCS11_KEY* encryptPrivate =
+        PKCS11_find_key_for_cert(token, certificate("encrypt").get(), true);
     ASSERT_NE(nullptr, encryptPrivate);
     EXPECT_STREQ("Encrypt key", encryptPrivate->label.get());
     EXPECT_EQ(nullptr, PKCS11_find_key_for_cert(token, certificate("encrypt").get(), false));
@@ -252,10 +255,11 @@ TEST_F(FakeObjects, FailedSearchesFailTheListingAndDropIt) {
     const Case cases[] = {
         {"object class=certificate certificate-type=!CKR_DEVICE_ERROR\n", false,
          "PKCS11_get_attribute", 0x30},
-        {"object class=public-key key-type=!CKR_ATTRIBUTE_SENSITIVE\n", true, "PKCS11_get_attribute",
-         0x11},
+        {"object class=public-key key-type=!CKR_ATTRIBUTE_SENSITIVE\n", true,
+         "PKCS11_get_attribute", 0x11},
         {"answer C_FindObjectsInit CKR_OPERATION_ACTIVE\n", false, "PKCS11_enum_certs", 0x90},
-        {"object class=certificate\nanswer C_FindObjects 0x80000030\n", false, "PKCS11_enum_certs", 0x30},
+        {"object class=certificate\nanswer C_FindObjects 0x80000030\n", false, "PKCS11_enum_certs",
+         0x30},
         {"answer C_FindObjectsInit CKR_DEVICE_ERROR\n", true, "PKCS11_enum_keys", 0x30},
         {"object class=private-key key-type=rsa\nanswer C_FindObjects CKR_DEVICE_REMOVED times=1\n",
          true, "PKCS11_enum_keys", 0x32},
@@ -267,7 +271,8 @@ TEST_F(FakeObjects, FailedSearchesFailTheListingAndDropIt) {
         PKCS11_CERT* certs = nullptr;
         PKCS11_KEY* keys = nullptr;
         unsigned int count = 0;
-        EXPECT_EQ(-1, c.keys ? PKCS11_enum_keys(token, &keys, &count) : PKCS11_enum_certs(token, &certs, &count));
+        EXPECT_EQ(-1, c.keys ? PKCS11_enum_keys(token, &keys, &count)
+                             : PKCS11_enum_certs(token, &certs, &count));
         EXPECT_EQ(c.function, EarliestError().function);
         EXPECT_EQ(c.reason, EarliestError().reason());
         EXPECT_EQ(-1, c.keys ? token->priv->keyCount : token->priv->certCount);
@@ -287,19 +292,25 @@ TEST_F(FakeObjects, KeysMatchByTheirWholeModulus) {
     };
     const Case cases[] = {
         // A public key whose exponent cannot be read ends the search, though a private key matches.
-        {"object class=public-key key-type=rsa modulus=hex:" + modulus_ + " exponent=!CKR_ATTRIBUTE_SENSITIVE\n" +
-             "object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + exponent + "\n",
+        {"object class=public-key key-type=rsa modulus=hex:" + modulus_ +
+             " exponent=!CKR_ATTRIBUTE_SENSITIVE\n" +
+             "object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + exponent +
+             "\n",
          -1},
-        {"object class=public-key key-type=rsa modulus=hex:" + modulus_ + " exponent=unavailable\n" +
-             "object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + exponent + "\n",
+        {"object class=public-key key-type=rsa modulus=hex:" + modulus_ +
+             " exponent=unavailable\n" +
+             "object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + exponent +
+             "\n",
          -1},
         // One more byte at the end is another modulus.
-        {"object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + "00" + exponent + "\n" +
-             "object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + exponent + "\n",
+        {"object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + "00" +
+             exponent + "\n" + "object class=private-key private=no key-type=rsa modulus=hex:" +
+             modulus_ + exponent + "\n",
          1},
         // Keys of other types are not listed.
-        {"object class=private-key private=no key-type=ec modulus=hex:" + modulus_ + exponent + "\n" +
-             "object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + exponent + "\n",
+        {"object class=private-key private=no key-type=ec modulus=hex:" + modulus_ + exponent +
+             "\n" + "object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ +
+             exponent + "\n",
          0},
     };
     for (const Case& c : cases) {
@@ -317,8 +328,10 @@ TEST_F(FakeObjects, KeysMatchByTheirWholeModulus) {
 }
 
 TEST_F(FakeObjects, KeySizeIsReadFromTheTokenEachTime) {
-    load("object class=private-key private=no key-type=rsa modulus=hex:00C0FFEE exponent=hex:03\n"
-         "object class=private-key private=no key-type=rsa modulus=!CKR_ATTRIBUTE_SENSITIVE exponent=hex:03\n");
+    load(
+        "object class=private-key private=no key-type=rsa modulus=hex:00C0FFEE exponent=hex:03\n"
+        "object class=private-key private=no key-type=rsa modulus=!CKR_ATTRIBUTE_SENSITIVE "
+        "exponent=hex:03\n");
     PKCS11_KEY* keys = nullptr;
     unsigned int count = 0;
     ASSERT_EQ(0, PKCS11_enum_keys(token, &keys, &count));
@@ -333,7 +346,8 @@ TEST_F(FakeObjects, KeySizeIsReadFromTheTokenEachTime) {
 }
 
 TEST_F(FakeObjects, BuildingAKeyHolderClearsTheErrorQueue) {
-    load("object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + " exponent=hex:010001\n");
+    load("object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ +
+         " exponent=hex:010001\n");
     PKCS11_KEY* keys = nullptr;
     unsigned int count = 0;
     ASSERT_EQ(0, PKCS11_enum_keys(token, &keys, &count));

@@ -136,7 +136,8 @@ token label="Comma, inside"
         PKCS11_SLOT* found = PKCS11_find_token_slot(driver.slots.get(), driver.slotCount, c.label);
         if (c.slotIndex < 0) {
             EXPECT_EQ(nullptr, found);
-            EXPECT_EQ("error:40000407:PKCS11 library:func(50):no token available", ReportedErrorText());
+            EXPECT_EQ("error:40000407:PKCS11 library:func(50):no token available",
+                      ReportedErrorText());
         } else {
             EXPECT_EQ(&driver.slots[c.slotIndex], found);
             EXPECT_EQ(0UL, ERR_peek_error());
@@ -158,10 +159,10 @@ TEST_F(Slots, LoginOpensOneReadWriteSessionAndLogsInAgainWhenAsked) {
     EXPECT_TRUE(slot->priv->userLoggedIn);
     ASSERT_EQ(0, PKCS11_login(slot, "4321"));  // logs out first
     EXPECT_TRUE(slot->priv->userLoggedIn);
-    EXPECT_EQ(1, PKCS11_open_session(slot));   // the session is kept
-    std::vector<std::string> expected = {
-        "C_OpenSession slot=0 flags=0x6", "C_Login user=1 pin-length=4", "C_Logout",
-        "C_Login user=1 pin-length=4"};
+    EXPECT_EQ(1, PKCS11_open_session(slot));  // the session is kept
+    std::vector<std::string> expected = {"C_OpenSession slot=0 flags=0x6",
+                                         "C_Login user=1 pin-length=4", "C_Logout",
+                                         "C_Login user=1 pin-length=4"};
     EXPECT_EQ(expected, scenario.calls());
 
     ASSERT_EQ(0, PKCS11_logout(slot));
@@ -169,7 +170,8 @@ TEST_F(Slots, LoginOpensOneReadWriteSessionAndLogsInAgainWhenAsked) {
     EXPECT_TRUE(slot->priv->sessionOpen);
     // Logged out with a session: the driver's own refusal is reported.
     EXPECT_EQ(-1, PKCS11_logout(slot));
-    EXPECT_EQ("error:40000101:PKCS11 library:PKCS11_logout:User not logged in", ReportedErrorText());
+    EXPECT_EQ("error:40000101:PKCS11 library:PKCS11_logout:User not logged in",
+              ReportedErrorText());
 }
 
 TEST_F(Slots, LoginAnswersOfTheDriver) {
@@ -178,12 +180,13 @@ TEST_F(Slots, LoginAnswersOfTheDriver) {
         const char* answers;
         const char* pin;
         int result;
-        const char* message;  // empty on success
+        const char* message;    // empty on success
         const char* loginCall;  // the C_Login the driver saw, empty for none
     };
     const Case cases[] = {
         {"", "", "1234", 0, "", "C_Login user=1 pin-length=4"},
-        {"", "answer C_Login CKR_USER_ALREADY_LOGGED_IN", "1234", 0, "", "C_Login user=1 pin-length=4"},
+        {"", "answer C_Login CKR_USER_ALREADY_LOGGED_IN", "1234", 0, "",
+         "C_Login user=1 pin-length=4"},
         {"", "", "9999", -1, "error:400000A0:PKCS11 library:PKCS11_login:PIN incorrect",
          "C_Login user=1 pin-length=4"},
         {"", "", "", -1, "error:400000A0:PKCS11 library:PKCS11_login:PIN incorrect",
@@ -197,8 +200,8 @@ TEST_F(Slots, LoginAnswersOfTheDriver) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tokenSettings) + c.answers + " pin " + c.pin);
-        FakeScenario scenario(std::string("slot\ntoken label=Card pin=1234 ") + c.tokenSettings + "\n" +
-                              c.answers + "\n");
+        FakeScenario scenario(std::string("slot\ntoken label=Card pin=1234 ") + c.tokenSettings +
+                              "\n" + c.answers + "\n");
         LoadedDriver driver(kFakeModule);
         PKCS11_SLOT* slot = &driver.slots[0];
         EXPECT_EQ(c.result, PKCS11_login(slot, c.pin));

@@ -39,14 +39,15 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 std::vector<unsigned char> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>());
 }
 
 SoftHsmToken::SoftHsmToken() {
     std::string script = std::string(VEXO_TEST_SOURCE_DIR) + "/fixtures/make_softhsm_token.sh";
     std::string log = folder_.file("make-token.log");
-    std::string command = "SOFTHSM2_MODULE='" + kSoftHsmModule + "' '" + script + "' '" + folder_.path() +
-                          "' >'" + log + "' 2>&1";
+    std::string command = "SOFTHSM2_MODULE='" + kSoftHsmModule + "' '" + script + "' '" +
+                          folder_.path() + "' >'" + log + "' 2>&1";
     if (std::system(command.c_str()) != 0) {
         std::ifstream in(log);
         std::stringstream text;
@@ -81,8 +82,10 @@ void FakeScenario::clearCalls() const { WriteFile(file("calls.log"), ""); }
 
 LoadedDriver::LoadedDriver(const std::string& module) : ctx(PKCS11_CTX_new()) {
     if (!ctx) throw std::runtime_error("PKCS11_CTX_new failed");
-    if (PKCS11_CTX_load(ctx.get(), module.c_str()) != 0) throw std::runtime_error("cannot load " + module);
-    if (PKCS11_enum_slots(ctx.get(), &slots, &slotCount) != 0) throw std::runtime_error("cannot list slots");
+    if (PKCS11_CTX_load(ctx.get(), module.c_str()) != 0)
+        throw std::runtime_error("cannot load " + module);
+    if (PKCS11_enum_slots(ctx.get(), &slots, &slotCount) != 0)
+        throw std::runtime_error("cannot list slots");
 }
 
 LoadedDriver::~LoadedDriver() {
@@ -120,7 +123,8 @@ void MakeCertificate(const TempFolder& folder, const std::string& name, const st
                           folder.file(name + "-key.pem") + "' -subj '/CN=" + name +
                           "' -days 30 -outform DER -out '" + folder.file(name + "-cert.der") +
                           "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl req failed: " + command);
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("openssl req failed: " + command);
 }
 
 std::string Hex(const unsigned char* bytes, std::size_t length) {
