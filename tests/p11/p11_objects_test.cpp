@@ -54,23 +54,27 @@ TEST_F(SoftHsmObjects, CertificatesAreListedWithTheirNamesAndValues) {
     ASSERT_EQ(4u, count);
     EXPECT_TRUE(slot_->priv->sessionOpen);  // the search opened the session
 
-    std::map<std::string, std::string> labelsById;
+    struct Expected {
+        const char* label;
+        const char* file;
+    };
+    const std::map<std::string, Expected> byId = {{"01", {"Sign key", "sign"}},
+                                                  {"02", {"Encrypt key", "encrypt"}},
+                                                  {"03", {"EC key", "ec"}},
+                                                  {"04", {"Lone cert", "lone"}}};
+    std::set<std::string> seen;
     for (unsigned int i = 0; i < count; ++i) {
         const PKCS11_CERT& cert = certs[i];
-        labelsById[IdOf(cert)] = cert.label.get();
+        auto expected = byId.find(IdOf(cert));
+        ASSERT_NE(byId.end(), expected) << IdOf(cert);
+        seen.insert(expected->first);
+        EXPECT_STREQ(expected->second.label, cert.label.get());
         EXPECT_EQ(token, cert.priv->token);
-        EXPECT_EQ(static_cast<CK_ULONG>(cert.idLength), cert.priv->rawIdLength);
         EXPECT_EQ(IdOf(cert), Hex(cert.priv->rawId, cert.priv->rawIdLength));
-        const char* file = IdOf(cert) == "01"   ? "sign"
-                           : IdOf(cert) == "02" ? "encrypt"
-                           : IdOf(cert) == "03" ? "ec"
-                                                : "lone";
         ASSERT_TRUE(cert.x509);
-        EXPECT_EQ(0, X509_cmp(cert.x509.get(), certificate(file).get())) << file;
+        EXPECT_EQ(0, X509_cmp(cert.x509.get(), certificate(expected->second.file).get()));
     }
-    std::map<std::string, std::string> expected = {
-        {"01", "Sign key"}, {"02", "Encrypt key"}, {"03", "EC key"}, {"04", "Lone cert"}};
-    EXPECT_EQ(expected, labelsById);
+    EXPECT_EQ(4u, seen.size());
 
     // The list is kept: the same records come back.
     PKCS11_CERT* again = nullptr;

@@ -1,6 +1,7 @@
 // Slot and token listing, token selection by label, sessions, login and logout.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -55,6 +56,29 @@ token label=" Second card" flags=token-initialized,user-pin-initialized
     EXPECT_TRUE(second.tokenInitialized);
     EXPECT_TRUE(second.userPinInitialized);
     EXPECT_FALSE(second.loginRequired);
+}
+
+// The fault module under two driver names, as card detection sees it: only the second shows a
+// token.
+TEST_F(Slots, ScenarioSectionsFollowTheDriverFileName) {
+    TempFolder drivers;
+    for (const char* name : {"VEXOPKCS11V3.dll", "VEXODaVARPKCS11V3.dll"})
+        ASSERT_EQ(0, symlink(kFakeModule.c_str(), drivers.file(name).c_str()));
+    FakeScenario scenario(R"(
+slot description="Shared reader"
+module VEXODaVARPKCS11V3.dll
+token label="DaVAR card"
+module *
+)");
+    {
+        LoadedDriver first(drivers.file("VEXOPKCS11V3.dll"));
+        ASSERT_EQ(1u, first.slotCount);
+        EXPECT_FALSE(first.slots[0].token);
+    }
+    LoadedDriver second(drivers.file("VEXODaVARPKCS11V3.dll"));
+    ASSERT_EQ(1u, second.slotCount);
+    ASSERT_TRUE(second.slots[0].token);
+    EXPECT_STREQ("DaVAR card", second.slots[0].token->label.get());
 }
 
 TEST_F(Slots, UnrecognisedTokenLeavesTheSlotEmpty) {
