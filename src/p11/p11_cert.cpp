@@ -1,0 +1,83 @@
+#include "p11/p11_cert.hpp"
+
+#include <openssl/x509.h>
+
+#include <new>
+#include <vector>
+
+#include "p11/p11_attr.hpp"
+#include "p11/p11_errors.hpp"
+#include "p11/p11_search.hpp"
+
+namespace vexo {
+namespace {
+
+constexpr CK_ULONG kCertValueCapacity = 4096;
+
+int InitCert(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object) {
+    // Every certificate object is listed whatever its type, but the type must be readable.
+    CK_ULONG certificateType = 0;
+    if (PKCS11_get_attribute_ulong(token, object, CKA_CERTIFICATE_TYPE, &certificateType) != 0)
+        return -1;
+
+    PKCS11_TOKEN_PRIV& tokenPriv = *token->priv;
+    std::unique_ptr<PKCS11_CERT_PRIV> priv(new (std::nothrow) PKCS11_CERT_PRIV);
+    if (!priv) return -1;
+    priv->token = token;
+    priv->object = object;
+    try {
+        tokenPriv.certs.emplace_back();
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    tokenPriv.certCount = static_cast<int>(tokenPriv.certs.size());
+    PKCS11_CERT& cert = tokenPriv.certs.back();
+    cert.priv = std::move(priv);
+
+    cert.label = PKCS11_read_label(token, object);
+    std::vector<unsigned char> value(kCertValueCapacity);
+    CK_ULONG length = kCertValueCapacity;
+    if (PKCS11_get_attribute(token, object, CKA_VALUE, value.data(), &length) == 0 &&
+        length <= kCertValueCapacity) {
+        const unsigned char* der = value.data();
+        cert.x509.reset(d2i_X509(nullptr, &der, static_cast<long>(length)));
+    }
+    PKCS11_read_ids(token, object, &cert.id, &cert.idLength, cert.priv->rawId,
+                    &cert.priv->rawIdLength);
+    return 0;
+}
+
+int FindCerts(PKCS11_TOKEN* token) {
+    ObjectSearch search(token, CKO_CERTIFICATE, P11Function::EnumCerts);
+    if (!search.started()) return -1;
+    for (;;) {
+        CK_OBJECT_HANDLE object = 0;
+        int next = search.next(&object);
+        if (next == 1) return 0;
+        if (next != 0 || InitCert(token, object) != 0) return -1;
+    }
+}
+
+}  // namespace
+
+int PKCS11_enum_certs(PKCS11_TOKEN* token, PKCS11_CERT** certs, unsigned int* count) {
+    PKCS11_TOKEN_PRIV& priv = *token->priv;
+    if (priv.certCount < 0) {
+        priv.certCount = 0;
+        if (FindCerts(token) != 0) {
+            PKCS11_destroy_certs(token);
+            return -1;
+        }
+    }
+    *certs = priv.certs.data();
+    *count = static_cast<unsigned int>(priv.certCount);
+    return 0;
+}
+
+void PKCS11_destroy_certs(PKCS11_TOKEN* token) {
+    PKCS11_TOKEN_PRIV& priv = *token->priv;
+    priv.certs.clear();
+    priv.certCount = -1;
+}
+
+}  // namespace vexo

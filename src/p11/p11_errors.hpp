@@ -1,0 +1,58 @@
+#pragma once
+
+#include <p11-kit/pkcs11.h>
+
+namespace vexo {
+
+// The library number of every error the token layer queues (the crypto library's ERR_LIB_USER).
+inline constexpr int PKCS11_ERR_LIB = 128;
+
+// The operation that queued an error. OpenSSL 3 no longer packs a function code into its error
+// codes, so the operation travels as the function name recorded with the error.
+enum class P11Function : int {
+    CtxLoad = 1,
+    EnumSlots = 2,
+    CheckToken = 3,
+    OpenSession = 4,
+    Login = 5,
+    EnumKeys = 6,
+    GetKey = 7,
+    RsaDecrypt = 8,
+    RsaEncrypt = 9,
+    RsaSign = 10,
+    RsaVerify = 11,
+    EnumCerts = 12,
+    InitToken = 13,
+    InitPin = 14,
+    Logout = 15,
+    StorePrivateKey = 16,
+    GenerateKey = 17,
+    StorePublicKey = 18,
+    StoreCertificate = 19,
+    ChangePin = 22,
+    GetAttribute = 40,
+    FindTokenSlot = 50,
+};
+
+// The layer's own reasons that it queues; every other reason is the driver's CK_RV.
+enum P11Reason : CK_RV {
+    kReasonUnableToLoadModule = 0x401,
+    kReasonAlreadyLoaded = 0x402,
+    kReasonNotSupported = 0x404,
+    kReasonNoSessionOpen = 0x405,
+    kReasonNoTokenAvailable = 0x407,
+};
+
+// The function name recorded with an error of the given operation; an operation without a text
+// shows as "func(N)", the crypto library's classic placeholder.
+const char* PKCS11_function_name(P11Function function);
+
+// Queues one error: library 128, the low 12 bits of the reason, and the operation's name with
+// the caller's source position.
+void PKCS11_put_error(P11Function function, CK_RV reason, const char* file = __builtin_FILE(),
+                      int line = __builtin_LINE());
+
+// Registers the library and reason texts with the crypto library, once per process.
+void PKCS11_load_error_strings();
+
+}  // namespace vexo

@@ -1,0 +1,141 @@
+#include "p11/p11_key.hpp"
+
+#include <openssl/rsa.h>
+
+#include <new>
+
+#include "p11/p11_attr.hpp"
+#include "p11/p11_errors.hpp"
+#include "p11/p11_rsa.hpp"
+#include "p11/p11_search.hpp"
+
+namespace vexo {
+namespace {
+
+constexpr int kModulusCompareCapacity = 4096;
+
+int NothingAfterLoad(PKCS11_KEY*, EVP_PKEY*) { return 0; }
+
+const PKCS11_KEY_OPS kRsaKeyOps = {EVP_PKEY_RSA, NothingAfterLoad, PKCS11_load_rsa_key};
+
+int InitKey(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_OBJECT_CLASS objectClass) {
+    CK_ULONG keyType = 0;
+    if (PKCS11_get_attribute_ulong(token, object, CKA_KEY_TYPE, &keyType) != 0) return -1;
+    if (keyType != CKK_RSA) return 0;  // only RSA keys are listed
+
+    PKCS11_TOKEN_PRIV& tokenPriv = *token->priv;
+    std::unique_ptr<PKCS11_KEY_PRIV> priv(new (std::nothrow) PKCS11_KEY_PRIV);
+    if (!priv) return -1;
+    priv->token = token;
+    priv->object = object;
+    priv->ops = &kRsaKeyOps;
+    try {
+        tokenPriv.keys.emplace_back();
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    tokenPriv.keyCount = static_cast<int>(tokenPriv.keys.size());
+    PKCS11_KEY& key = tokenPriv.keys.back();
+    key.priv = std::move(priv);
+    key.label = PKCS11_read_label(token, object);
+    PKCS11_read_ids(token, object, &key.id, &key.idLength, key.priv->rawId, &key.priv->rawIdLength);
+    key.isPrivateKey = objectClass == CKO_PRIVATE_KEY;
+    return 0;
+}
+
+int FindKeys(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass) {
+    ObjectSearch search(token, objectClass, P11Function::EnumKeys);
+    if (!search.started()) return -1;
+    for (;;) {
+        CK_OBJECT_HANDLE object = 0;
+        int next = search.next(&object);
+        if (next == 1) return 0;
+        if (next != 0 || InitKey(token, object, objectClass) != 0) return -1;
+    }
+}
+
+EVP_PKEY* GetKeyHolder(PKCS11_KEY* key) {
+    if (key->evpKey) return key->evpKey.get();
+    TokenKeyHolderPtr holder(EVP_PKEY_new());
+    if (!holder) return nullptr;
+    const PKCS11_KEY_OPS& ops = *key->priv->ops;
+    if (ops.load(key, holder.get()) != 0 || ops.afterLoad(key, holder.get()) != 0) return nullptr;
+    key->evpKey = std::move(holder);
+    return key->evpKey.get();
+}
+
+// The RSA modulus of a key holder, or none when it is no RSA key or the modulus is longer than
+// the comparison allows.
+const BIGNUM* ComparableModulus(const EVP_PKEY* holder) {
+    if (EVP_PKEY_get_base_id(holder) != EVP_PKEY_RSA) return nullptr;
+    const RSA* rsa = EVP_PKEY_get0_RSA(holder);
+    const BIGNUM* modulus = rsa ? RSA_get0_n(rsa) : nullptr;
+    if (!modulus || BN_num_bytes(modulus) > kModulusCompareCapacity) return nullptr;
+    return modulus;
+}
+
+}  // namespace
+
+void TokenKeyHolderRelease::operator()(EVP_PKEY* holder) const {
+    if (EVP_PKEY_get_base_id(holder) == EVP_PKEY_RSA) {
+        RsaPtr rsa(EVP_PKEY_get1_RSA(holder));
+        if (rsa) RSA_set_ex_data(rsa.get(), 0, nullptr);
+    }
+    EVP_PKEY_free(holder);
+}
+
+int PKCS11_enum_keys(PKCS11_TOKEN* token, PKCS11_KEY** keys, unsigned int* count) {
+    PKCS11_TOKEN_PRIV& priv = *token->priv;
+    if (priv.keyCount < 0) {
+        priv.keyCount = 0;
+        if (FindKeys(token, CKO_PUBLIC_KEY) != 0 || FindKeys(token, CKO_PRIVATE_KEY) != 0) {
+            PKCS11_destroy_keys(token);
+            return -1;
+        }
+    }
+    priv.keysReturned = priv.keyCount;
+    *keys = priv.keys.data();
+    *count = static_cast<unsigned int>(priv.keysReturned);
+    return 0;
+}
+
+void PKCS11_destroy_keys(PKCS11_TOKEN* token) {
+    PKCS11_TOKEN_PRIV& priv = *token->priv;
+    priv.keys.clear();
+    priv.keyCount = -1;
+    priv.keysReturned = -1;
+}
+
+EVP_PKEY* PKCS11_get_private_key(PKCS11_KEY* key) { return GetKeyHolder(key); }
+
+EVP_PKEY* PKCS11_get_public_key(PKCS11_KEY* key) { return GetKeyHolder(key); }
+
+int PKCS11_get_key_size(const PKCS11_KEY* key) {
+    BignumPtr modulus;
+    if (PKCS11_get_attribute_bn(key->priv->token, key->priv->object, CKA_MODULUS, &modulus) != 0)
+        return 0;
+    return (BN_num_bits(modulus.get()) + 7) / 8;
+}
+
+PKCS11_KEY* PKCS11_find_key_for_cert(PKCS11_TOKEN* token, X509* cert, bool wantPrivate) {
+    if (!cert) return nullptr;
+    const EVP_PKEY* certKey = X509_get0_pubkey(cert);
+    const BIGNUM* certModulus = certKey ? ComparableModulus(certKey) : nullptr;
+    if (!certModulus) return nullptr;
+
+    PKCS11_KEY* keys = nullptr;
+    unsigned int count = 0;
+    if (PKCS11_enum_keys(token, &keys, &count) != 0 || count == 0) return nullptr;
+    for (unsigned int i = 0; i < count; ++i) {
+        PKCS11_KEY* key = &keys[i];
+        // A holder that cannot be built ends the search: later keys are not tried.
+        EVP_PKEY* holder = wantPrivate ? PKCS11_get_private_key(key) : PKCS11_get_public_key(key);
+        if (!holder) return nullptr;
+        const BIGNUM* keyModulus = ComparableModulus(holder);
+        if (key->isPrivateKey == wantPrivate && keyModulus && BN_cmp(keyModulus, certModulus) == 0)
+            return key;
+    }
+    return nullptr;
+}
+
+}  // namespace vexo

@@ -1,0 +1,40 @@
+#include "p11/p11_search.hpp"
+
+#include "p11/p11_driver_call.hpp"
+#include "p11/p11_slot.hpp"
+
+namespace vexo {
+
+ObjectSearch::ObjectSearch(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass, P11Function function)
+    : function_(function) {
+    PKCS11_SLOT* slot = token->priv->slot;
+    if (!slot->priv->sessionOpen && PKCS11_open_session(slot) != 0) return;
+    functions_ = PKCS11_slot_driver(slot);
+    session_ = slot->priv->sessionHandle;
+    // The template lives for this search only, so two searches never share a class value.
+    CK_ATTRIBUTE classTemplate{CKA_CLASS, &objectClass, sizeof objectClass};
+    CK_RV rv = functions_
+                   ? PKCS11_call_driver(functions_->C_FindObjectsInit, session_, &classTemplate, 1)
+                   : CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (rv != CKR_OK) {
+        PKCS11_put_error(function_, rv);
+        return;
+    }
+    started_ = true;
+}
+
+ObjectSearch::~ObjectSearch() {
+    if (started_) PKCS11_call_driver(functions_->C_FindObjectsFinal, session_);
+}
+
+int ObjectSearch::next(CK_OBJECT_HANDLE* object) {
+    CK_ULONG found = 0;
+    CK_RV rv = PKCS11_call_driver(functions_->C_FindObjects, session_, object, 1, &found);
+    if (rv != CKR_OK) {
+        PKCS11_put_error(function_, rv);
+        return -1;
+    }
+    return found == 0 ? 1 : 0;
+}
+
+}  // namespace vexo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "p11/p11_errors.hpp"
+#include "p11/p11_records.hpp"
+
+namespace vexo {
+
+// One object search on the session of a token's slot, for the objects of one class. The search
+// is finished (C_FindObjectsFinal) when the holder goes.
+class ObjectSearch {
+public:
+    // Opens the slot's session when it has none. Failures are queued under function.
+    ObjectSearch(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass, P11Function function);
+    ~ObjectSearch();
+    ObjectSearch(const ObjectSearch&) = delete;
+    ObjectSearch& operator=(const ObjectSearch&) = delete;
+
+    bool started() const { return started_; }
+    CK_SESSION_HANDLE session() const { return session_; }
+    // 0 with the next object, 1 when there is none left, -1 on failure.
+    int next(CK_OBJECT_HANDLE* object);
+
+private:
+    std::shared_ptr<const CK_FUNCTION_LIST> functions_;
+    CK_SESSION_HANDLE session_ = 0;
+    P11Function function_;
+    bool started_ = false;
+};
+
+}  // namespace vexo
