@@ -18,7 +18,6 @@ struct CryptoFree {
 using CryptoText = std::unique_ptr<char, CryptoFree>;
 using CryptoBytes = std::unique_ptr<unsigned char, CryptoFree>;
 
-using X509Ptr = OpenSslPtr<X509, X509_free>;
 using X509SigPtr = OpenSslPtr<X509_SIG, X509_SIG_free>;
 using BignumPtr = OpenSslPtr<BIGNUM, BN_free>;
 using RsaPtr = OpenSslPtr<RSA, RSA_free>;
