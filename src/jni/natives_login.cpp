@@ -2,8 +2,10 @@
 #include <jni.h>
 
 #include <cstring>
+#include <memory>
 
 #include "jni/jni_marshal.hpp"
+#include "main/card_detection.hpp"
 #include "main/soft_token.hpp"
 #include "main/token_login.hpp"
 #include "state/library_state.hpp"
@@ -29,6 +31,8 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniLogin(JNIEnv* env, j
         s.status = vexo::SoftTokenLogin(pathText.text() ? (fits ? s.softTokenPath.c_str() : "") : nullptr,
                                         pinText.text());
     } else {
+        // The login drops the token's key list, which a selection refers to.
+        s.selected = std::make_unique<vexo::SelectedCert>();
         s.status = vexo::TokenLogin(pinText.text());
     }
     s.message.assign(s.opMessage.view());

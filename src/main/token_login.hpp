@@ -6,7 +6,5 @@ namespace vexo {
 int TokenLogin(const char* pin);
 // Logs the user out of the selected slot.
 int TokenLogout();
-// Unloads the driver module and forgets its slots; touches neither opStatus nor opMessage.
-void UnloadDriver();
 
 }  // namespace vexo

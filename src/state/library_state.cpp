@@ -7,8 +7,10 @@
 namespace vexo {
 
 LibraryState& State() {
-    static LibraryState state;
-    return state;
+    // Never destroyed: at process exit a loaded driver may already have torn itself down, so
+    // nothing of ours calls into it then.
+    static LibraryState* const state = new LibraryState;
+    return *state;
 }
 
 void ClearOpMessage() { State().opMessage.clear(); }

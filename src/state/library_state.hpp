@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "p11/p11_records.hpp"
 #include "state/fixed_text.hpp"
 #include "util/openssl_holders.hpp"
 
@@ -25,6 +26,13 @@ static_assert(sizeof(SdaFields) == 1530, "the attribute block is six 255-byte te
 // (4096 bytes), and its terminator.
 inline constexpr std::size_t kCertTextCapacity = 5465;
 
+// The chosen token certificate and its private key. Both only refer to objects of the token's
+// lists; either may be absent.
+struct SelectedCert {
+    PKCS11_CERT* cert = nullptr;
+    EVP_PKEY* privateKey = nullptr;
+};
+
 // A result that is handed to Java once: the getter copies it out and empties the field. An empty
 // string stands for "none"; both give Java an empty array.
 using HandedText = std::string;
@@ -36,6 +44,13 @@ struct LibraryState {
     FixedText<1024> driverList;
     int cardType = 0;
     bool cryptoReady = false;
+
+    // The loaded driver and the slots of its last listing; the slots go before the context.
+    Pkcs11CtxPtr context;
+    Pkcs11SlotArray slots;
+    unsigned int slotCount = 0;
+    PKCS11_SLOT* currentSlot = nullptr;
+    std::unique_ptr<SelectedCert> selected;
 
     // Selected certificate texts.
     FixedText<1024> selectedCertSubject;

@@ -12,3 +12,17 @@ vexo_add_junit(jni_soft_token_login vexo.tests.SoftTokenLoginTest ${VEXO_DRIVERS
 vexo_add_junit(jni_sym_cipher vexo.tests.SymCipherBoundaryTest ${VEXO_DRIVERS_NONE})
 vexo_add_junit(jni_cert_encrypt vexo.tests.CertEncryptTest ${VEXO_DRIVERS_NONE})
 vexo_add_junit(jni_verify_pkcs7 vexo.tests.VerifyPKCS7Test ${VEXO_DRIVERS_NONE} TZ=UTC0)
+
+# Card detection, PIN login and logout, with pcscd showing the virtual reader.
+set(scenarios ${CMAKE_CURRENT_SOURCE_DIR}/jni/scenarios)
+vexo_add_card_junit(jni_card_softhsm vexo.tests.SoftHsmCardTest ${VEXO_DRIVERS_SOFTHSM} VEXO_EXPECT_CARD_TYPE=2)
+vexo_add_card_junit(jni_card_softhsm_second vexo.tests.SoftHsmCardTest ${VEXO_DRIVERS_FAKE_THEN_SOFTHSM}
+  VEXO_EXPECT_CARD_TYPE=1 VEXO_FAKE_P11_SCENARIO=${scenarios}/no-token.p11)
+foreach(case second-driver empty-first-label same-label comma-label no-token pin-locked device-error)
+  vexo_add_card_junit(jni_card_${case} vexo.tests.CardScenarioTest ${VEXO_DRIVERS_FAKE}
+    VEXO_CARD_CASE=${case} VEXO_FAKE_P11_SCENARIO=${scenarios}/${case}.p11)
+endforeach()
+# No PC/SC daemon behind the socket: no reader.
+vexo_add_junit(jni_card_no_reader vexo.tests.CardScenarioTest ${VEXO_DRIVERS_FAKE}
+  VEXO_CARD_CASE=no-reader VEXO_FAKE_P11_SCENARIO=${scenarios}/no-token.p11
+  PCSCLITE_CSOCK_NAME=${VEXO_TEST_WORK_DIR}/no-pcscd.comm)

@@ -1,0 +1,138 @@
+#include "main/card_detection.hpp"
+
+#include <openssl/err.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+#include <memory>
+#include <string_view>
+
+#include "main/crypto_init.hpp"
+#include "main/name_list.hpp"
+#include "main/reader_check.hpp"
+#include "p11/p11_errors.hpp"
+#include "p11/p11_load.hpp"
+#include "p11/p11_slot.hpp"
+#include "state/library_state.hpp"
+#include "state/status_codes.hpp"
+
+namespace vexo {
+namespace {
+
+constexpr unsigned int kLabelListCapacity = 4096;
+
+}  // namespace
+
+int LoadDriver(const char* moduleName) {
+    BeginOperation();
+    LibraryState& s = State();
+    if (!s.cryptoReady) {
+        InitCryptoLibrary();
+        PKCS11_load_error_strings();
+    }
+    if (!moduleName) return FailOperation(status::driverLoadFailed, msg::noPkcs11Driver);
+    if (s.context) UnloadDriver();
+
+    Pkcs11CtxPtr context = PKCS11_CTX_new();
+    if (!context) return FailOperation(status::driverLoadFailed, msg::ctxNew);
+    if (PKCS11_CTX_load(context.get(), moduleName) != 0)
+        return FailOperation(status::driverLoadFailed, msg::ctxLoad);
+    s.context = std::move(context);
+    return s.opStatus;
+}
+
+void UnloadDriver() {
+    LibraryState& s = State();
+    s.currentSlot = nullptr;
+    // Slots close their sessions while the driver is still there; then the driver goes.
+    s.slots.reset();
+    s.slotCount = 0;
+    if (s.context) PKCS11_CTX_unload(s.context.get());
+    s.context.reset();
+}
+
+int ListTokens(char* labels, unsigned int capacity) {
+    BeginOperation();
+    LibraryState& s = State();
+    if (!labels || capacity == 0) return FailOperation(status::tokenListFailed, msg::paraP);
+    if (!s.context) return FailOperation(status::tokenListFailed, msg::noLoadCtx);
+
+    Pkcs11SlotArray slots;
+    unsigned int count = 0;
+    if (PKCS11_enum_slots(s.context.get(), &slots, &count) != 0) {
+        // A driver without slots fails the listing with nothing queued: that is "no token" too.
+        if (ERR_peek_error() == 0) return FailOperation(status::tokenListFailed, msg::noTokenListed);
+        return FailOperationWithCryptoError(status::tokenListFailed);
+    }
+    // The new listing replaces the old one; a selection made from the old one goes with it.
+    s.currentSlot = nullptr;
+    s.slots = std::move(slots);
+    s.slotCount = count;
+
+    bool anyToken = false;
+    std::size_t used = std::strlen(labels);
+    for (unsigned int i = 0; i < s.slotCount; ++i) {
+        const PKCS11_TOKEN* token = s.slots[i].token.get();
+        if (!token) continue;
+        anyToken = true;
+        const char* label = token->label.get() ? token->label.get() : "";
+        const std::size_t length = std::strlen(label);
+        // Labels that no longer fit are left out whole rather than cut into another name.
+        if (used + length + 1 > capacity - 1) continue;
+        std::memcpy(labels + used, label, length);
+        labels[used + length] = ',';
+        used += length + 1;
+    }
+    if (!anyToken) return FailOperation(status::tokenListFailed, msg::noTokenListed);
+    return s.opStatus;
+}
+
+int SelectToken(const char* label) {
+    BeginOperation();
+    LibraryState& s = State();
+    if (!label) return FailOperation(status::tokenSelectFailed, msg::noSlotData);
+    if (!s.slots) return FailOperation(status::tokenSelectFailed, msg::noLoadSlots);
+    s.currentSlot = PKCS11_find_token_slot(s.slots.get(), s.slotCount, label);
+    if (!s.currentSlot) return FailOperationWithCryptoError(status::tokenSelectFailed);
+    return s.opStatus;
+}
+
+int CardTypeOfDriver(const char* moduleName) {
+    const std::string_view name(moduleName ? moduleName : "");
+    if (name.find("VEXOPKCS11") != std::string_view::npos) return 2;
+    if (name.find("VEXODaVARPKCS11") != std::string_view::npos) return 1;
+    if (name.find("dkck232.dll") != std::string_view::npos) return 4;
+    return 3;
+}
+
+int DetectCard() {
+    LibraryState& s = State();
+    if (s.tokenType == 1) return 2;
+
+    int result = 1;
+    std::string chosenDriver;
+    char labels[kLabelListCapacity];
+    for (const std::string& name : SplitNameList(s.driverList.view(), kDriverListWorkLength)) {
+        if (!IsReaderPresent()) {
+            result = 2;
+            break;
+        }
+        if (LoadDriver(name.c_str()) != 0) continue;
+        std::memset(labels, 0, sizeof labels);
+        if (ListTokens(labels, sizeof labels) != 0) continue;
+        chosenDriver = name;
+        break;
+    }
+
+    if (result != 2 && !chosenDriver.empty()) {
+        s.cardType = CardTypeOfDriver(chosenDriver.c_str());
+        const std::vector<std::string> names = SplitNameList(labels, sizeof labels - 1);
+        if (!names.empty() && SelectToken(names.front().c_str()) == 0) result = 0;
+    }
+    if (result == 1) s.message.assign(msg::noToken);
+    s.selected = std::make_unique<SelectedCert>();
+    return result;
+}
+
+}  // namespace vexo
