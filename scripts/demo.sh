@@ -20,5 +20,26 @@ if [ ! -f "$VEXO_DEMO_P12" ]; then
   echo "made $VEXO_DEMO_P12"
 fi
 
-exec java -Djava.library.path="$build_dir/lib" \
-  -cp "$build_dir/java/vexo-jni.jar:$build_dir/java/vexo-demo.jar" demo.Demo "${2:-README.md}"
+# The hardware token: unless the machine already runs a PC/SC daemon (with its own readers and
+# cards), a SoftHSM token stands in for the card under the driver names, and a daemon with the
+# virtual reader is started for the run and stopped after it.
+run=(java -Djava.library.path="$build_dir/lib"
+  -cp "$build_dir/java/vexo-jni.jar:$build_dir/java/vexo-demo.jar" demo.Demo "${2:-README.md}")
+if pgrep -x pcscd >/dev/null; then
+  exec "${run[@]}"
+fi
+token_dir="$demo_dir/softhsm-token"
+if [ ! -f "$token_dir/softhsm2.conf" ]; then
+  rm -rf "$token_dir"
+  mkdir -p "$token_dir"
+  tests/fixtures/make_softhsm_token.sh "$token_dir"
+fi
+drivers="$demo_dir/drivers"
+mkdir -p "$drivers"
+softhsm=$(ls /usr/lib/softhsm/libsofthsm2.so /usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so 2>/dev/null | head -n 1)
+ln -sf "$softhsm" "$drivers/VEXOPKCS11V3.dll"
+ln -sf "$softhsm" "$drivers/VEXODaVARPKCS11V3.dll"
+export SOFTHSM2_CONF="$token_dir/softhsm2.conf"
+export LD_LIBRARY_PATH="$drivers${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+export VEXO_DEMO_PIN="${VEXO_DEMO_PIN:-123456}"
+tests/fixtures/with_pcscd.sh "${run[@]}"

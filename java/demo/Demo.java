@@ -25,9 +25,21 @@ public final class Demo {
         Path file = Paths.get(args.length > 0 ? args[0] : "README.md");
         byte[] path = file.toString().getBytes(StandardCharsets.UTF_8);
 
-        System.out.println("== driver probe");
+        System.out.println("== driver probe and card detection");
         report("jniSetTokenType(2)", lib.jniSetTokenType(2));
-        System.out.println("card type: " + lib.jniGetCardType());
+        int card = lib.jniGetCardStatus();
+        String[] meaning = {"token found and selected", "no token", "no card reader"};
+        System.out.println("jniGetCardStatus                   -> " + card + " (" + meaning[card] + "), card type "
+                + lib.jniGetCardType() + ", message \"" + text(lib.jniGetErrorMsg()) + "\"");
+        String pin = System.getenv("VEXO_DEMO_PIN");
+        if (card == 0 && pin != null) {
+            byte[] wrongPin = "000000".getBytes(StandardCharsets.ISO_8859_1);
+            byte[] rightPin = pin.getBytes(StandardCharsets.ISO_8859_1);
+            report("jniLogin(wrong PIN)", lib.jniLogin(wrongPin, wrongPin.length, new byte[0], 0));
+            report("jniLogin(PIN)", lib.jniLogin(rightPin, rightPin.length, new byte[0], 0));
+            report("jniLogout", lib.jniLogout());
+            report("jniLogin(after logout)", lib.jniLogin(rightPin, rightPin.length, new byte[0], 0));
+        }
 
         System.out.println("== SHA-1 of " + file);
         report("jniHashFile", lib.jniHashFile(path, path.length, 0));
@@ -43,7 +55,7 @@ public final class Demo {
         report("jniHashFile(missing file)", lib.jniHashFile(missing, missing.length, 0));
         report("jniHash(length 0)", lib.jniHash(new byte[1], 0, 0));
         byte[] key = "0123456789abcdefghijklmn".getBytes(StandardCharsets.ISO_8859_1);
-        report("jniSymEncrypt(before crypto init)", lib.jniSymEncrypt(key, key.length, key, key.length));
+        report("jniSymEncrypt (needs crypto init)", lib.jniSymEncrypt(key, key.length, key, key.length));
         report("jniHash(\"abc\")", lib.jniHash("abc".getBytes(StandardCharsets.ISO_8859_1), 3, 0));
         System.out.println("digest of abc: " + text(lib.jniGetHashedData()));
 
@@ -60,7 +72,7 @@ public final class Demo {
         report("jniLogin(wrong password)", lib.jniLogin(wrong, wrong.length, path, path.length));
         report("jniLogin(password)", lib.jniLogin(pin, pin.length, path, path.length));
 
-        System.out.println("== triple DES, now that the crypto library is initialised");
+        System.out.println("== triple DES");
         byte[] data = "Hello, token!".getBytes(StandardCharsets.ISO_8859_1);
         report("jniSymEncrypt", lib.jniSymEncrypt(key, key.length, data, data.length));
         byte[] cipherText = lib.jniGetSymEncryptedData();
