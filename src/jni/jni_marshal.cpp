@@ -1,6 +1,7 @@
 #include "jni/jni_marshal.hpp"
 
 #include <cstring>
+#include <new>
 #include <openssl/crypto.h>
 
 namespace vexo::jni {
@@ -19,14 +20,16 @@ const unsigned char kEmpty[1] = {0};
 ArgumentBuffer::ArgumentBuffer(JNIEnv* env, jbyteArray array, jint length) {
     if (!array) return;
     const jint n = UsableLength(env, array, length);
-    bytes_.assign(static_cast<std::size_t>(n) + 1, 0);
-    if (n > 0) env->GetByteArrayRegion(array, 0, n, reinterpret_cast<jbyte*>(bytes_.data()));
-    present_ = true;
+    bytes_.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(n) + 1]);
+    if (!bytes_) return;
+    if (n > 0) env->GetByteArrayRegion(array, 0, n, reinterpret_cast<jbyte*>(bytes_.get()));
+    bytes_[n] = 0;
+    size_ = static_cast<std::size_t>(n);
 }
 
 ArgumentBuffer::~ArgumentBuffer() {
     // Arguments may be PINs or keys: nothing of them stays behind in freed memory.
-    if (!bytes_.empty()) OPENSSL_cleanse(bytes_.data(), bytes_.size());
+    if (bytes_) OPENSSL_cleanse(bytes_.get(), size_ + 1);
 }
 
 ArrayView::ArrayView(JNIEnv* env, jbyteArray array, jint length) : env_(env), array_(array) {

@@ -3,6 +3,7 @@
 #include <jni.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,8 @@ namespace vexo::jni {
 
 // A byte-array argument copied into a native buffer of n + 1 bytes whose last byte is zero, so
 // that text operations see a zero-terminated text and data operations see all n bytes. A length
-// below 0 counts as 0 and one beyond the array as the array's length. A null array gives no
-// buffer at all.
+// below 0 counts as 0 and one beyond the array as the array's length. A null array, or one whose
+// copy cannot be allocated, gives no buffer at all.
 class ArgumentBuffer {
 public:
     ArgumentBuffer(JNIEnv* env, jbyteArray array, jint length);
@@ -20,13 +21,13 @@ public:
     ArgumentBuffer(const ArgumentBuffer&) = delete;
     ArgumentBuffer& operator=(const ArgumentBuffer&) = delete;
 
-    const unsigned char* bytes() const { return present_ ? bytes_.data() : nullptr; }
+    const unsigned char* bytes() const { return bytes_.get(); }
     const char* text() const { return reinterpret_cast<const char*>(bytes()); }
-    std::size_t size() const { return present_ ? bytes_.size() - 1 : 0; }
+    std::size_t size() const { return size_; }
 
 private:
-    std::vector<unsigned char> bytes_;
-    bool present_ = false;
+    std::unique_ptr<unsigned char[]> bytes_;
+    std::size_t size_ = 0;
 };
 
 // Read-only access to the first n bytes of a byte array in place, for operations that only read

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "main/driver_list.hpp"
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 
@@ -136,6 +137,40 @@ TEST_F(CardDetectionTest, LabelListNeverOverflows) {
     EXPECT_LE(list.size(), 4095u);
     EXPECT_EQ(124u * 33, list.size());  // 124 labels and their commas fit
     EXPECT_EQ(',', list.back());
+}
+
+TEST_F(CardDetectionTest, WithoutAReaderAnEarlierSelectionSurvives) {
+    // The PC/SC client looks for its daemon at this socket, where none listens.
+    setenv("PCSCLITE_CSOCK_NAME", (dir_ / "no-daemon.comm").c_str(), 1);
+    Scenario("slot\ntoken label=\"Card\"\n");
+    SetTokenType(2, "VEXOPKCS11V3.dll");
+    ASSERT_EQ(0, LoadDriver(kFakeModule.c_str()));
+    char labels[64] = {};
+    ASSERT_EQ(0, ListTokens(labels, sizeof labels));
+    ASSERT_EQ(0, SelectToken("Card"));
+    PKCS11_SLOT* selected = State().currentSlot;
+    State().cardType = 2;
+    State().message.assign("earlier");
+
+    EXPECT_EQ(2, DetectCard());
+    EXPECT_EQ(selected, State().currentSlot);
+    EXPECT_NE(nullptr, State().context);
+    EXPECT_EQ(2, State().cardType);
+    EXPECT_EQ("earlier", State().message.view());
+    unsetenv("PCSCLITE_CSOCK_NAME");
+}
+
+TEST_F(CardDetectionTest, SoftwareTokenAndEmptyDriverList) {
+    State().tokenType = 1;
+    State().message.assign("earlier");
+    EXPECT_EQ(2, DetectCard());
+    EXPECT_EQ("earlier", State().message.view());
+    EXPECT_EQ(nullptr, State().selected);  // nothing changes for a software token
+
+    State().tokenType = 2;  // no driver list yet: no driver, no token
+    EXPECT_EQ(1, DetectCard());
+    EXPECT_EQ("No Token!", State().message.view());
+    EXPECT_NE(nullptr, State().selected);
 }
 
 }  // namespace

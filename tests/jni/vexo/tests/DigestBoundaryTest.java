@@ -65,6 +65,7 @@ class DigestBoundaryTest {
         assertEquals(36900, lib.jniHash(bytes("abc"), 0, 0));
         assertEquals(36900, lib.jniGetErrorCode());
         assertEquals("no hash data Size!!", text(lib.jniGetErrorMsg()));
+        assertEquals("no hash data Size!!", text(lib.jniGetErrorMsg()));  // a kept text stays
         assertEquals(0, lib.jniGetHashedData().length);  // a failure stores nothing
 
         assertEquals(36900, lib.jniHash(new byte[0], 0, 0));
