@@ -25,32 +25,27 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniLogin(JNIEnv* env, j
     if (s.tokenType == 1) {
         const ArgumentBuffer pathText(env, path, pathLength);
         s.softTokenPath.clear();
-        // A path that does not fit the field is refused rather than cut into another file's name.
-        const bool fits = pathText.text() && std::strlen(pathText.text()) < s.softTokenPath.capacity;
-        if (fits) s.softTokenPath.assign(pathText.text());
-        s.status = vexo::SoftTokenLogin(pathText.text() ? (fits ? s.softTokenPath.c_str() : "") : nullptr,
-                                        pinText.text());
-    } else {
-        // The login drops the token's key list, which a selection refers to.
-        s.selected = std::make_unique<vexo::SelectedCert>();
-        s.status = vexo::TokenLogin(pinText.text());
+        // A path too long for the field is not cut into another file's name: the field stays
+        // empty, which no file answers to.
+        if (pathText.text() && std::strlen(pathText.text()) < s.softTokenPath.capacity)
+            s.softTokenPath.assign(pathText.text());
+        return vexo::PublishOperationResult(
+            vexo::SoftTokenLogin(pathText.text() ? s.softTokenPath.c_str() : nullptr, pinText.text()));
     }
-    s.message.assign(s.opMessage.view());
-    return s.status;
+    // The login drops the token's key list, which a selection refers to.
+    s.selected = std::make_unique<vexo::SelectedCert>();
+    return vexo::PublishOperationResult(vexo::TokenLogin(pinText.text()));
 }
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniLogout(JNIEnv*, jclass) {
-    vexo::LibraryState& s = State();
-    s.status = vexo::status::ok;
-    if (s.tokenType == 1) {
+    State().status = vexo::status::ok;
+    if (State().tokenType == 1) {
         vexo::SoftTokenReset();
-        s.status = vexo::status::ok;
-    } else {
-        s.status = vexo::TokenLogout();
-        vexo::UnloadDriver();
+        return vexo::PublishOperationResult(vexo::status::ok);
     }
-    s.message.assign(s.opMessage.view());
-    return s.status;
+    const int result = vexo::TokenLogout();
+    vexo::UnloadDriver();  // whatever the logout answered
+    return vexo::PublishOperationResult(result);
 }
 
 }  // extern "C"

@@ -3,10 +3,10 @@
 #include <openssl/err.h>
 
 #include <cstring>
-#include <string>
-#include <vector>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "main/crypto_init.hpp"
 #include "main/name_list.hpp"

@@ -57,6 +57,11 @@ class SoftTokenLoginTest {
         byte[] pin = bytes("modern-pass");
         assertEquals(32868, lib.jniLogin(pin, pin.length, null, 0));
         assertEquals("PKCS12 File Error!", text(lib.jniGetErrorMsg()));
+
+        // A valid path longer than 1023 characters is refused whole, neither opened nor cut.
+        byte[] tooLong = bytes(tokens + "/" + "./".repeat(600) + "modern.p12");
+        assertEquals(32868, lib.jniLogin(pin, pin.length, tooLong, tooLong.length));
+        assertEquals("PKCS12 File Path Error!", text(lib.jniGetErrorMsg()));
     }
 
     @Test
