@@ -42,6 +42,10 @@ inline constexpr int notReady = 0x9022;  // crypto not initialised, or no slot s
 inline constexpr int certListFailed = 0x9023;
 inline constexpr int missingInput = 0x9024;
 inline constexpr int gpkiCardNoFailed = 0x9033;
+// Chosen by this library: a native could not finish because memory ran out, or for a reason of
+// its own; the state stays consistent and the next call works.
+inline constexpr int notEnoughMemory = 0x9040;
+inline constexpr int internalError = 0x9041;
 }  // namespace status
 
 namespace msg {
@@ -146,6 +150,10 @@ inline constexpr const char* noHashDataSize = "no hash data Size!!";
 // GPKI.
 inline constexpr const char* gpkiNoSlot = "GetPKICardNo no slot!!";
 inline constexpr const char* gpkiTokenInfo = "GetPKICardNo C_GetTokenInfo Error!!";
+
+// Chosen by this library, with notEnoughMemory and internalError.
+inline constexpr const char* notEnoughMemory = "not enough memory!!";
+inline constexpr const char* internalError = "internal error!!";
 }  // namespace msg
 
 }  // namespace vexo

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <jni.h>
+
+#include <exception>
+#include <mutex>
+#include <new>
+#include <optional>
+
+#include "state/library_state.hpp"
+#include "state/operation.hpp"
+#include "state/status_codes.hpp"
+
+namespace vexo::jni {
+
+// Every native runs under this one lock: the natives share one state record, so no call may see
+// another half done. An operation and the getters that read its results are still separate calls.
+inline std::mutex& NativeLock() {
+    static std::mutex* const lock = new std::mutex;  // never destroyed: natives may run at exit
+    return *lock;
+}
+
+// What a native copies from the operation's report into what Java reads.
+enum class Publish {
+    statusAndMessage,  // status = result, message = opMessage
+    messageOnly,       // message = opMessage when the operation left one; status unchanged
+    statusOnly,        // status = result; message unchanged
+};
+
+// What an operation that may decline to run hands back: nothing, or its result.
+using OperationResult = std::optional<int>;
+inline constexpr std::nullopt_t NotRun = std::nullopt;
+
+namespace detail {
+
+inline void PublishResult(Publish mode, int result) {
+    LibraryState& s = State();
+    if (mode != Publish::messageOnly) s.status = result;
+    if (mode == Publish::statusAndMessage || (mode == Publish::messageOnly && !s.opMessage.empty()))
+        s.message.assign(s.opMessage.view());
+}
+
+// An exception thrown by an operation becomes a status of its own, reported like any failure.
+inline int ReportException(std::exception_ptr error) {
+    Operation op;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return op.Fail(status::notEnoughMemory, msg::notEnoughMemory);
+    } catch (...) {
+        return op.Fail(status::internalError, msg::internalError);
+    }
+}
+
+}  // namespace detail
+
+// Runs an operation native: body() returns the operation's result (an int, or an OperationResult
+// that may be NotRun, in which case nothing is published and the native returns fallback).
+template <typename Body>
+jint RunOperation(Publish mode, Body&& body, jint fallback = 0) {
+    std::lock_guard<std::mutex> guard(NativeLock());
+    OperationResult result;
+    try {
+        result = OperationResult(body());
+    } catch (...) {
+        result = detail::ReportException(std::current_exception());
+    }
+    if (!result) return fallback;
+    detail::PublishResult(mode, *result);
+    return *result;
+}
+
+// Runs a getter or query (jbyteArray, jint): nothing is published; an exception gives fallback.
+template <typename Result, typename Body>
+Result RunGetter(Body&& body, Result fallback = Result()) {
+    std::lock_guard<std::mutex> guard(NativeLock());
+    try {
+        return body();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+}  // namespace vexo::jni

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <openssl/err.h>
+
+#include "state/library_state.hpp"
+#include "state/status_codes.hpp"
+
+namespace vexo {
+
+// One operation of the library, from its first step to its result. Constructing it begins the
+// operation: opStatus 0, opMessage empty, and the crypto library's error queue emptied, so that a
+// failure is reported with its own cause and never with one an earlier call left behind. Steps of a
+// composite operation take the scope by reference and never begin an operation of their own.
+class Operation {
+public:
+    Operation() {
+        ERR_clear_error();
+        State().opStatus = status::ok;
+        ClearOpMessage();
+    }
+    ~Operation() { ERR_clear_error(); }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    // A failing step with its fixed message; returns the operation's status code.
+    int Fail(int code, const char* message) {
+        SetOpMessage(message);
+        State().opStatus = code;
+        return code;
+    }
+    // A failing step whose message is the crypto library's text for its earliest queued error.
+    int FailWithCryptoError(int code) {
+        ReportCryptoError();
+        State().opStatus = code;
+        return code;
+    }
+    int Ok() const { return status::ok; }
+    int status() const { return State().opStatus; }
+
+    bool HasCryptoError() const { return ERR_peek_error() != 0; }
+    // The reason of the earliest queued error, 0 when none is queued.
+    int CryptoErrorReason() const { return ERR_GET_REASON(ERR_peek_error()); }
+    // Drops errors a step raised on purpose or tolerates, so they cannot become a later step's cause.
+    void ForgetCryptoErrors() { ERR_clear_error(); }
+};
+
+}  // namespace vexo
