@@ -20,14 +20,10 @@ if [ ! -f "$VEXO_DEMO_P12" ]; then
   echo "made $VEXO_DEMO_P12"
 fi
 
-# The hardware token: unless the machine already runs a PC/SC daemon (with its own readers and
-# cards), a SoftHSM token stands in for the card under the driver names, and a daemon with the
-# virtual reader is started for the run and stopped after it.
+# The hardware token: a SoftHSM token stands in for the card under the driver names, and a PC/SC
+# daemon of the run's own shows the virtual reader; a daemon the machine runs is left alone.
 run=(java -Djava.library.path="$build_dir/lib"
   -cp "$build_dir/java/vexo-jni.jar:$build_dir/java/vexo-demo.jar" demo.Demo "${2:-README.md}")
-if pgrep -x pcscd >/dev/null; then
-  exec "${run[@]}"
-fi
 token_dir="$demo_dir/softhsm-token"
 if [ ! -f "$token_dir/softhsm2.conf" ]; then
   rm -rf "$token_dir"

@@ -26,3 +26,13 @@ endforeach()
 vexo_add_junit(jni_card_no_reader vexo.tests.CardScenarioTest ${VEXO_DRIVERS_FAKE}
   VEXO_CARD_CASE=no-reader VEXO_FAKE_P11_SCENARIO=${scenarios}/no-token.p11
   PCSCLITE_CSOCK_NAME=${VEXO_TEST_WORK_DIR}/no-pcscd.comm)
+
+# Beside a pcscd that listens on the system socket, as a desktop runs one: the tests' own daemon
+# and the demo's still work, and the machine's daemon keeps serving its reader.
+set(beside_machine ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/beside_machine_pcscd.sh)
+set(VEXO_CARD_LAUNCH_PREFIX ${beside_machine})
+vexo_add_card_junit(jni_card_beside_machine_pcscd vexo.tests.SoftHsmCardTest ${VEXO_DRIVERS_SOFTHSM}
+  VEXO_EXPECT_CARD_TYPE=2)
+unset(VEXO_CARD_LAUNCH_PREFIX)
+add_test(NAME demo_beside_machine_pcscd
+  COMMAND ${beside_machine} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/demo_finds_token.sh ${CMAKE_BINARY_DIR})
