@@ -36,3 +36,7 @@ vexo_add_card_junit(jni_card_beside_machine_pcscd vexo.tests.SoftHsmCardTest ${V
 unset(VEXO_CARD_LAUNCH_PREFIX)
 add_test(NAME demo_beside_machine_pcscd
   COMMAND ${beside_machine} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/demo_finds_token.sh ${CMAKE_BINARY_DIR})
+if(VEXO_SANITIZE)
+  # The demo starts its JVM itself, so every program of the run gets the runtime preloaded.
+  set_tests_properties(demo_beside_machine_pcscd PROPERTIES ENVIRONMENT "${VEXO_JVM_SANITIZER_ENV}")
+endif()
