@@ -12,6 +12,10 @@ vexo_add_junit(jni_soft_token_login vexo.tests.SoftTokenLoginTest ${VEXO_DRIVERS
 vexo_add_junit(jni_sym_cipher vexo.tests.SymCipherBoundaryTest ${VEXO_DRIVERS_NONE})
 vexo_add_junit(jni_cert_encrypt vexo.tests.CertEncryptTest ${VEXO_DRIVERS_NONE})
 vexo_add_junit(jni_verify_pkcs7 vexo.tests.VerifyPKCS7Test ${VEXO_DRIVERS_NONE} TZ=UTC0)
+vexo_add_junit(jni_verify_pkcs7_new_york vexo.tests.VerifyPKCS7Test ${VEXO_DRIVERS_NONE} TZ=America/New_York)
+vexo_add_junit(jni_verify_pkcs7_clock_change vexo.tests.VerifyPKCS7Test ${VEXO_DRIVERS_NONE}
+  # clocks go forward at 15:00 on 1 March 2011, between the signer's start and its text
+  TZ=XST4XDT,M3.1.2/15,M11.1.0)
 
 # Card detection, PIN login and logout, with pcscd showing the virtual reader.
 set(scenarios ${CMAKE_CURRENT_SOURCE_DIR}/jni/scenarios)
