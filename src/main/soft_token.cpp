@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include "main/crypto_init.hpp"
+#include "main/pkcs12_iterations.hpp"
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
@@ -28,6 +29,8 @@ int SoftTokenLogin(const char* path, const char* password) {
     LibraryState& s = State();
     s.softTokenKey.reset();
     s.softTokenCert.reset();
+    if (!Pkcs12IterationsWithinBounds(container.get(), password))
+        return FailOperation(status::pkcs12ParseError, msg::pkcs12Parse);
     ERR_clear_error();
 
     EVP_PKEY* key = nullptr;
