@@ -81,4 +81,22 @@ Result RunGetter(Body&& body, Result fallback = Result()) {
     }
 }
 
+// Runs a getter that reads its result by running an operation: body(value) stores what Java gets
+// in value and returns the operation's result, which is published like an operation native's. An
+// exception is published as its status, and Java gets fallback.
+template <typename Result, typename Body>
+Result RunOperationGetter(Publish mode, Body&& body, Result fallback = Result()) {
+    std::lock_guard<std::mutex> guard(NativeLock());
+    Result value = fallback;
+    int result;
+    try {
+        result = body(value);
+    } catch (...) {
+        value = fallback;
+        result = detail::ReportException(std::current_exception());
+    }
+    detail::PublishResult(mode, result);
+    return value;
+}
+
 }  // namespace vexo::jni

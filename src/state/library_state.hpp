@@ -33,6 +33,17 @@ struct SelectedCert {
     EVP_PKEY* privateKey = nullptr;
 };
 
+// The GPKI user data of the last read through the card library.
+struct GpkiUserData {
+    static constexpr std::size_t capacity = 4096;
+    unsigned char bytes[capacity] = {};
+    // The bytes of the data that count; the capacity until a read delivers less.
+    std::size_t length = capacity;
+    // Whether the bytes count at all: a read succeeded, or a failed one reported fewer bytes than
+    // the capacity. A successful read of all 4096 bytes keeps its data.
+    bool delivered = false;
+};
+
 // A result that is handed to Java once: the getter copies it out and empties the field. An empty
 // string stands for "none"; both give Java an empty array.
 using HandedText = std::string;
@@ -82,6 +93,9 @@ struct LibraryState {
     FixedText<1024> softTokenPath;
     PkeyPtr softTokenKey;
     X509Ptr softTokenCert;
+
+    // GPKI user data.
+    GpkiUserData gpkiUserData;
 
     // What Java reads, and what the last operation reported.
     std::int32_t status = 0;

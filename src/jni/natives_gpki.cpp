@@ -1,0 +1,37 @@
+// GPKI card data: the card number, and the user data read through the card library.
+#include <jni.h>
+
+#include "jni/jni_marshal.hpp"
+#include "jni/native_call.hpp"
+#include "main/gpki/gpki_card_number.hpp"
+#include "main/gpki/gpki_user_data.hpp"
+
+using vexo::jni::ArgumentBuffer;
+using vexo::jni::Publish;
+
+extern "C" {
+
+JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetGPKICardNo(JNIEnv* env, jclass) {
+    return vexo::jni::RunOperationGetter<jbyteArray>(Publish::statusAndMessage, [&](jbyteArray& array) {
+        vexo::GpkiCardNumber number;
+        const int result = vexo::GetPKICardNo(number);
+        array = vexo::jni::TextToJava(env, number.view());
+        return result;
+    });
+}
+
+JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jnireadGPKIUserData(JNIEnv* env, jclass, jbyteArray first,
+                                                                             jint firstLength, jbyteArray second,
+                                                                             jint secondLength) {
+    return vexo::jni::RunOperation(Publish::statusAndMessage, [&] {
+        const ArgumentBuffer firstText(env, first, firstLength);
+        const ArgumentBuffer secondText(env, second, secondLength);
+        return vexo::ReadGPKIUserData(firstText.text(), secondText.text());
+    });
+}
+
+JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jnigetGPKIUserData(JNIEnv* env, jclass) {
+    return vexo::jni::RunGetter<jbyteArray>([&] { return vexo::jni::TextToJava(env, vexo::GPKIUserDataText()); });
+}
+
+}  // extern "C"
