@@ -1,7 +1,7 @@
 // Card detection: reader check, driver search and token selection.
 #include <jni.h>
 
-#include "main/card_detection.hpp"
+#include "main/token/card_detection.hpp"
 
 extern "C" {
 

@@ -2,8 +2,8 @@
 #include <jni.h>
 
 #include "jni/jni_marshal.hpp"
-#include "main/digest.hpp"
-#include "main/sym_cipher.hpp"
+#include "main/crypto/digest.hpp"
+#include "main/crypto/sym_cipher.hpp"
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 #include "util/whole_file.hpp"

@@ -2,7 +2,7 @@
 #include <jni.h>
 
 #include "jni/jni_marshal.hpp"
-#include "main/cert_encrypt.hpp"
+#include "main/pkcs7/envelope.hpp"
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "jni/jni_marshal.hpp"
-#include "main/card_detection.hpp"
-#include "main/soft_token.hpp"
-#include "main/token_login.hpp"
+#include "main/token/driver_session.hpp"
+#include "main/token/soft_token.hpp"
+#include "main/token/token_login.hpp"
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 

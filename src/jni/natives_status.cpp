@@ -2,7 +2,7 @@
 #include <jni.h>
 
 #include "jni/jni_marshal.hpp"
-#include "main/driver_list.hpp"
+#include "main/token/driver_list.hpp"
 #include "state/library_state.hpp"
 
 using vexo::State;

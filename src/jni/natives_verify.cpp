@@ -2,7 +2,7 @@
 #include <jni.h>
 
 #include "jni/jni_marshal.hpp"
-#include "main/verified_signer.hpp"
+#include "main/pkcs7/verified_signer.hpp"
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 
