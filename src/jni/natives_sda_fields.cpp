@@ -2,14 +2,17 @@
 #include <jni.h>
 
 #include "jni/jni_marshal.hpp"
+#include "jni/native_call.hpp"
 #include "state/library_state.hpp"
 
 namespace {
 
 jbyteArray SdaText(JNIEnv* env, int pair, bool value) {
-    vexo::SdaFields* fields = vexo::State().sdaFields.get();
-    if (!fields) return vexo::jni::TextToJava(env, "");
-    return vexo::jni::TextToJava(env, (value ? fields->value(pair) : fields->type(pair)).view());
+    return vexo::jni::RunGetter<jbyteArray>([&] {
+        vexo::SdaFields* fields = vexo::State().sdaFields.get();
+        if (!fields) return vexo::jni::TextToJava(env, "");
+        return vexo::jni::TextToJava(env, (value ? fields->value(pair) : fields->type(pair)).view());
+    });
 }
 
 }  // namespace

@@ -52,9 +52,8 @@ void ReadCommonTexts(const X509* cert, SdaFields* sdaFields, CertFieldTexts& tex
 
 }  // namespace
 
-int ReadCertFields(const X509* cert, SdaFields* sdaFields, CertFieldTexts& texts) {
-    BeginOperation();
-    if (!cert) return FailOperation(status::certReadFailed, msg::certInputBase64);
+int ReadCertFields(Operation& op, const X509* cert, SdaFields* sdaFields, CertFieldTexts& texts) {
+    if (!cert) return op.Fail(status::certReadFailed, msg::certInputBase64);
 
     CertFieldTexts made;
     // A parsed certificate always encodes; only a failing allocation leaves the text empty.
@@ -62,20 +61,19 @@ int ReadCertFields(const X509* cert, SdaFields* sdaFields, CertFieldTexts& texts
     ReadCommonTexts(cert, sdaFields, made);
     made.serial = SerialText(X509_get0_serialNumber(cert), true);
     texts = std::move(made);
-    return State().opStatus;
+    return op.Ok();
 }
 
-int ReadCertFieldsFromB64(const char* certText, SdaFields* sdaFields, CertFieldTexts& texts) {
-    BeginOperation();
-    if (!certText) return FailOperation(status::certReadFailed, msg::certInputBase64);
+int ReadCertFieldsFromB64(Operation& op, const char* certText, SdaFields* sdaFields, CertFieldTexts& texts) {
+    if (!certText) return op.Fail(status::certReadFailed, msg::certInputBase64);
     const X509Ptr cert = ParseCertText(certText);
-    if (!cert) return FailOperation(status::certReadFailed, msg::certD2iX509);
+    if (!cert) return op.Fail(status::certReadFailed, msg::certD2iX509);
 
     CertFieldTexts made;
     ReadCommonTexts(cert.get(), sdaFields, made);
     made.serial = SerialText(X509_get0_serialNumber(cert.get()), false);
     texts = std::move(made);
-    return State().opStatus;
+    return op.Ok();
 }
 
 }  // namespace vexo

@@ -6,6 +6,8 @@
 
 #include "state/library_state.hpp"
 
+#include "state/operation.hpp"
+
 namespace vexo {
 
 // The texts the library gives for a certificate.
@@ -21,11 +23,11 @@ struct CertFieldTexts {
 // Reads the texts of a parsed certificate, the serial with a leading "00" when its first byte is
 // 0x80 or more (so that it matches the DER content octets), and writes the subject directory
 // attribute pairs into sdaFields (when given; the block is not cleared first). The texts are set
-// only on success. Operation-level status: 0, or 36880.
-int ReadCertFields(const X509* cert, SdaFields* sdaFields, CertFieldTexts& texts);
+// only on success: ok, or certReadFailed.
+int ReadCertFields(Operation& op, const X509* cert, SdaFields* sdaFields, CertFieldTexts& texts);
 
 // The same from a certificate text (base64 of at most 4096 DER bytes), the serial without the
 // leading "00" and without the certificate text.
-int ReadCertFieldsFromB64(const char* certText, SdaFields* sdaFields, CertFieldTexts& texts);
+int ReadCertFieldsFromB64(Operation& op, const char* certText, SdaFields* sdaFields, CertFieldTexts& texts);
 
 }  // namespace vexo

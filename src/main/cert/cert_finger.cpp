@@ -10,24 +10,19 @@
 
 namespace vexo {
 
-int MakeCertFinger(const char* certText, std::string& finger) {
-    BeginOperation();
+int MakeCertFinger(Operation& op, const char* certText, std::string& finger) {
     std::vector<unsigned char> der;
-    if (!certText || !DecodeCertText(certText, der))
-        return FailOperation(status::certReadFailed, msg::certInputBase64);
-
+    if (!certText || !DecodeCertText(certText, der)) return op.Fail(status::certReadFailed, msg::certInputBase64);
     // An empty decoding still passes bytes, so that the digest reports the missing size.
     static const unsigned char kNoBytes[1] = {0};
     unsigned char digest[kSha1Length];
-    const int result = Sha1Digest(der.empty() ? kNoBytes : der.data(),
-                                  static_cast<std::int64_t>(der.size()), digest);
-    State().opStatus = result;
-    if (result != status::ok) return result;
-
+    if (const int result =
+            Sha1Digest(op, der.empty() ? kNoBytes : der.data(), static_cast<std::int64_t>(der.size()), digest))
+        return result;
     std::string text;
     EncodeBase64Text(digest, sizeof digest, text);
     finger = std::move(text);
-    return State().opStatus;
+    return op.Ok();
 }
 
 }  // namespace vexo

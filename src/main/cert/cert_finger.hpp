@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "state/operation.hpp"
+
 namespace vexo {
 
 // The fingerprint text of a certificate text: base64 of the SHA-1 of its DER bytes, 28
-// characters. Operation-level status: 0; 36880 for no text, or a text that is not base64 or
-// decodes to more than 4096 bytes; 36900 when it decodes to nothing. finger is set only on
+// characters: ok; certReadFailed for no text, or a text that is not base64 or decodes to more than
+// kCertDerLimit bytes; missingInput when it decodes to nothing. finger is set only on
 // success.
-int MakeCertFinger(const char* certText, std::string& finger);
+int MakeCertFinger(Operation& op, const char* certText, std::string& finger);
 
 }  // namespace vexo

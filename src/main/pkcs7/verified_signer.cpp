@@ -5,15 +5,17 @@
 #include "main/cert/cert_fields.hpp"
 #include "main/pkcs7/verify.hpp"
 #include "state/library_state.hpp"
+#include "state/operation.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
 
 namespace vexo {
 
 int VerifyAndReadSigner(const char* signedText) {
+    Operation op;
     LibraryState& s = State();
     VerifiedSignedData verified;
-    int result = VerifyPKCS7(signedText, nullptr, false, nullptr, 0, verified);
+    int result = VerifyPKCS7(op, signedText, nullptr, false, nullptr, 0, verified);
     if (result != status::ok) return result;
 
     EncodeBase64Text(verified.content.data(), verified.content.size(), s.verifiedContent);
@@ -22,7 +24,7 @@ int VerifyAndReadSigner(const char* signedText) {
     for (auto& text : s.sdaFields->texts) text.clear();
 
     CertFieldTexts texts;
-    result = ReadCertFieldsFromB64(verified.signerCertText.c_str(), s.sdaFields.get(), texts);
+    result = ReadCertFieldsFromB64(op, verified.signerCertText.c_str(), s.sdaFields.get(), texts);
     // A signer certificate too large to be read leaves no cut, unusable text behind.
     if (verified.signerCertText.size() < s.verifiedCertB64.capacity) {
         s.verifiedCertB64.assign(verified.signerCertText);

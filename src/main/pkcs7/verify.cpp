@@ -1,6 +1,5 @@
 #include "main/pkcs7/verify.hpp"
 
-#include <openssl/err.h>
 #include <openssl/pkcs7.h>
 
 #include <climits>
@@ -8,6 +7,7 @@
 
 #include "main/cert/cert_text.hpp"
 #include "state/library_state.hpp"
+#include "state/operation.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
 #include "util/openssl_holders.hpp"
@@ -30,18 +30,20 @@ std::vector<unsigned char> ReadContent(BIO* reader, std::size_t limit) {
     return content;
 }
 
-int Verify(const char* signedText, const char* certText, bool detached,
-           const unsigned char* detachedContent, std::size_t detachedLength, VerifiedSignedData& result) {
+}  // namespace
+
+int VerifyPKCS7(Operation& op, const char* signedText, const char* certText, bool detached,
+                const unsigned char* detachedContent, std::size_t detachedLength, VerifiedSignedData& result) {
     LibraryState& s = State();
-    if (!s.cryptoReady) return FailOperation(status::notReady, msg::noInitCrypto);
+    if (!s.cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
     const std::size_t textLength = signedText ? std::strlen(signedText) : 0;
-    if (textLength < 2) return FailOperation(status::missingInput, msg::verifyInputBase64);
-    if (detached && !detachedContent) return FailOperation(status::missingInput, msg::verifyInputSource);
+    if (textLength < 2) return op.Fail(status::missingInput, msg::verifyInputBase64);
+    if (detached && !detachedContent) return op.Fail(status::missingInput, msg::verifyInputSource);
 
     X509Ptr givenCert;
     if (certText && std::strlen(certText) > 2) {
         givenCert = ParseCertText(certText);
-        if (!givenCert) return FailOperation(status::verifyFailed, msg::verifyD2iCert);
+        if (!givenCert) return op.Fail(status::verifyFailed, msg::verifyD2iCert);
     }
 
     std::vector<unsigned char> der;
@@ -50,11 +52,11 @@ int Verify(const char* signedText, const char* certText, bool detached,
         const unsigned char* p = der.data();
         p7.reset(d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())));
     }
-    if (!p7) return FailOperation(status::verifyFailed, msg::verifyD2iPkcs7);
+    if (!p7) return op.Fail(status::verifyFailed, msg::verifyD2iPkcs7);
 
     STACK_OF(PKCS7_SIGNER_INFO)* signers = PKCS7_get_signer_info(p7.get());
-    if (!signers) return FailOperation(status::verifyFailed, msg::verifySignerInfo);
-    if (sk_PKCS7_SIGNER_INFO_num(signers) != 1) return FailOperation(status::verifyFailed, msg::verifySignerCount);
+    if (!signers) return op.Fail(status::verifyFailed, msg::verifySignerInfo);
+    if (sk_PKCS7_SIGNER_INFO_num(signers) != 1) return op.Fail(status::verifyFailed, msg::verifySignerCount);
     // Found by issuer and serial among the certificates inside; owned by the PKCS#7.
     X509* signerCert = PKCS7_cert_from_signer_info(p7.get(), sk_PKCS7_SIGNER_INFO_value(signers, 0));
 
@@ -64,36 +66,23 @@ int Verify(const char* signedText, const char* certText, bool detached,
         // Signed data without content inside has nothing to read; the verification then fails.
         if (!PKCS7_get_detached(p7.get())) {
             const BioPtr reader(PKCS7_dataDecode(p7.get(), nullptr, nullptr, nullptr));
-            if (!reader) return FailOperation(status::verifyFailed, msg::verifyDataDecode);
+            if (!reader) return op.Fail(status::verifyFailed, msg::verifyDataDecode);
             verified.content = ReadContent(reader.get(), textLength);
         }
         ok = PKCS7_verify(p7.get(), nullptr, nullptr, nullptr, nullptr, PKCS7_NOVERIFY);
     } else {
-        if (detachedLength > INT_MAX) return FailOperation(status::verifyFailed, msg::verifyFailed);
+        if (detachedLength > INT_MAX) return op.Fail(status::verifyFailed, msg::verifyFailed);
         const BioPtr input(BIO_new(BIO_s_mem()));
         const int length = static_cast<int>(detachedLength);
         if (!input || (length > 0 && BIO_write(input.get(), detachedContent, length) != length))
-            return FailOperation(status::verifyFailed, msg::verifyFailed);
+            return op.Fail(status::verifyFailed, msg::verifyFailed);
         ok = PKCS7_verify(p7.get(), nullptr, nullptr, input.get(), nullptr, PKCS7_NOVERIFY);
     }
-    if (ok <= 0 || !signerCert) return FailOperation(status::verifyFailed, msg::verifyFailed);
+    if (ok <= 0 || !signerCert) return op.Fail(status::verifyFailed, msg::verifyFailed);
 
-    if (!CertToText(signerCert, verified.signerCertText)) return FailOperation(status::verifyFailed, msg::verifyFailed);
+    if (!CertToText(signerCert, verified.signerCertText)) return op.Fail(status::verifyFailed, msg::verifyFailed);
     result = std::move(verified);
-    return s.opStatus;
-}
-
-}  // namespace
-
-int VerifyPKCS7(const char* signedText, const char* certText, bool detached,
-                const unsigned char* detachedContent, std::size_t detachedLength,
-                VerifiedSignedData& result) {
-    BeginOperation();
-    const int status = Verify(signedText, certText, detached, detachedContent, detachedLength, result);
-    // The reasons the crypto library queued belong to this call only; a later report of another
-    // operation must not find them.
-    ERR_clear_error();
-    return status;
+    return op.Ok();
 }
 
 }  // namespace vexo

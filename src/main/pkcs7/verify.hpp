@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "state/operation.hpp"
+
 namespace vexo {
 
 struct VerifiedSignedData {
@@ -15,8 +17,9 @@ struct VerifiedSignedData {
 // carries. The signer's chain, trust and validity are not judged: only the signature over the
 // content. With detached set, the content is detachedContent[0..detachedLength) and none is
 // returned. certText, when longer than two characters, must be a certificate text; it takes no
-// further part. result is set only on success. Operation-level status: 0, 36898, 36900 or 36879.
-int VerifyPKCS7(const char* signedText, const char* certText, bool detached,
+// further part. result is set only on success. Status: ok, notReady,
+// missingInput or verifyFailed.
+int VerifyPKCS7(Operation& op, const char* signedText, const char* certText, bool detached,
                 const unsigned char* detachedContent, std::size_t detachedLength,
                 VerifiedSignedData& result);
 

@@ -10,6 +10,7 @@
 #include "main/token/name_list.hpp"
 #include "main/token/reader_check.hpp"
 #include "state/library_state.hpp"
+#include "state/operation.hpp"
 #include "state/status_codes.hpp"
 
 namespace vexo {
@@ -29,7 +30,9 @@ int CardTypeOfDriver(const char* moduleName) {
 
 int DetectCard() {
     LibraryState& s = State();
+    // A software token has no card: nothing is detected and nothing changes.
     if (s.tokenType == 1) return 2;
+    Operation op;
 
     int result = 1;
     std::string chosenDriver;
@@ -39,20 +42,30 @@ int DetectCard() {
             result = 2;
             break;
         }
-        if (LoadDriver(name.c_str()) != 0) continue;
+        // A driver that does not load or shows no token is passed over for the next one.
+        if (LoadDriver(op, name.c_str()) != status::ok) {
+            op.ForgetFailure();
+            continue;
+        }
         std::memset(labels, 0, sizeof labels);
-        if (ListTokens(labels, sizeof labels) != 0) continue;
+        if (ListTokens(op, labels, sizeof labels) != status::ok) {
+            op.ForgetFailure();
+            continue;
+        }
         chosenDriver = name;
         break;
     }
-
     if (result != 2 && !chosenDriver.empty()) {
         s.cardType = CardTypeOfDriver(chosenDriver.c_str());
+        // The first label is the one asked for; SelectToken then takes the last slot that carries
+        // it, so of several tokens with one label the last listed is used.
         const std::vector<std::string> names = SplitNameList(labels, sizeof labels - 1);
-        if (!names.empty() && SelectToken(names.front().c_str()) == 0) result = 0;
+        if (!names.empty() && SelectToken(op, names.front().c_str()) == status::ok) result = 0;
+        op.ForgetFailure();
     }
-    if (result == 1) s.message.assign(msg::noToken);
     s.selected = std::make_unique<SelectedCert>();
+    // Only "no token" reaches Java's message; the other answers leave it as it was.
+    if (result == 1) return op.Fail(result, msg::noToken);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "main/token/name_list.hpp"
 #include "platform/module_loader.hpp"
 #include "state/library_state.hpp"
+#include "state/operation.hpp"
 #include "state/status_codes.hpp"
 
 namespace vexo {
@@ -16,22 +17,19 @@ bool ProbeDriver(const char* moduleName) {
 }
 
 int SetTokenType(int tokenType, const char* driverList) {
+    Operation op;
     LibraryState& s = State();
     s.tokenType = tokenType;
     s.driverList.assign(driverList ? driverList : "");
     s.sdaFields = std::make_unique<SdaFields>();
-
-    s.status = status::ok;
     for (const std::string& name : SplitNameList(s.driverList.view(), kDriverListWorkLength)) {
         if (!ProbeDriver(name.c_str())) {
-            s.status = status::driverProbeFailed;
             std::string text(msg::noDriverFormat);
             text.replace(text.find("%s"), 2, name);
-            s.message.assign(text);
-            return s.status;
+            return op.Fail(status::driverProbeFailed, text.c_str());
         }
     }
-    return s.status;
+    return op.Ok();
 }
 
 }  // namespace vexo

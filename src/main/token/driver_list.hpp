@@ -9,7 +9,7 @@ inline constexpr const char* kBuiltInDriverList = "VEXOPKCS11V3.dll,VEXODaVARPKC
 bool ProbeDriver(const char* moduleName);
 
 // Records the token type and the driver list, makes an empty attribute block and probes every
-// listed driver. Sets status (0, or 8001 with the driver's name in message) and returns it.
+// listed driver: ok, or driverProbeFailed with the first missing driver's name in the message.
 int SetTokenType(int tokenType, const char* driverList);
 
 }  // namespace vexo

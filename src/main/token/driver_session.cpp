@@ -1,7 +1,5 @@
 #include "main/token/driver_session.hpp"
 
-#include <openssl/err.h>
-
 #include <cstring>
 #include <memory>
 
@@ -10,26 +8,26 @@
 #include "p11/p11_load.hpp"
 #include "p11/p11_slot.hpp"
 #include "state/library_state.hpp"
+#include "state/operation.hpp"
 #include "state/status_codes.hpp"
 
 namespace vexo {
 
-int LoadDriver(const char* moduleName) {
-    BeginOperation();
+int LoadDriver(Operation& op, const char* moduleName) {
     LibraryState& s = State();
     if (!s.cryptoReady) {
         InitCryptoLibrary();
         PKCS11_load_error_strings();
     }
-    if (!moduleName) return FailOperation(status::driverLoadFailed, msg::noPkcs11Driver);
+    if (!moduleName) return op.Fail(status::driverLoadFailed, msg::noPkcs11Driver);
     if (s.context) UnloadDriver();
 
     Pkcs11CtxPtr context = PKCS11_CTX_new();
-    if (!context) return FailOperation(status::driverLoadFailed, msg::ctxNew);
+    if (!context) return op.Fail(status::driverLoadFailed, msg::ctxNew);
     if (PKCS11_CTX_load(context.get(), moduleName) != 0)
-        return FailOperation(status::driverLoadFailed, msg::ctxLoad);
+        return op.Fail(status::driverLoadFailed, msg::ctxLoad);
     s.context = std::move(context);
-    return s.opStatus;
+    return op.Ok();
 }
 
 void UnloadDriver() {
@@ -42,18 +40,17 @@ void UnloadDriver() {
     s.context.reset();
 }
 
-int ListTokens(char* labels, unsigned int capacity) {
-    BeginOperation();
+int ListTokens(Operation& op, char* labels, unsigned int capacity) {
     LibraryState& s = State();
-    if (!labels || capacity == 0) return FailOperation(status::tokenListFailed, msg::paraP);
-    if (!s.context) return FailOperation(status::tokenListFailed, msg::noLoadCtx);
+    if (!labels || capacity == 0) return op.Fail(status::tokenListFailed, msg::paraP);
+    if (!s.context) return op.Fail(status::tokenListFailed, msg::noLoadCtx);
 
     Pkcs11SlotArray slots;
     unsigned int count = 0;
     if (PKCS11_enum_slots(s.context.get(), &slots, &count) != 0) {
         // A driver without slots fails the listing with nothing queued: that is "no token" too.
-        if (ERR_peek_error() == 0) return FailOperation(status::tokenListFailed, msg::noTokenListed);
-        return FailOperationWithCryptoError(status::tokenListFailed);
+        if (!op.HasCryptoError()) return op.Fail(status::tokenListFailed, msg::noTokenListed);
+        return op.FailWithCryptoError(status::tokenListFailed);
     }
     // The new listing replaces the old one; a selection made from the old one goes with it.
     s.currentSlot = nullptr;
@@ -74,18 +71,17 @@ int ListTokens(char* labels, unsigned int capacity) {
         labels[used + length] = ',';
         used += length + 1;
     }
-    if (!anyToken) return FailOperation(status::tokenListFailed, msg::noTokenListed);
-    return s.opStatus;
+    if (!anyToken) return op.Fail(status::tokenListFailed, msg::noTokenListed);
+    return op.Ok();
 }
 
-int SelectToken(const char* label) {
-    BeginOperation();
+int SelectToken(Operation& op, const char* label) {
     LibraryState& s = State();
-    if (!label) return FailOperation(status::tokenSelectFailed, msg::noSlotData);
-    if (!s.slots) return FailOperation(status::tokenSelectFailed, msg::noLoadSlots);
+    if (!label) return op.Fail(status::tokenSelectFailed, msg::noSlotData);
+    if (!s.slots) return op.Fail(status::tokenSelectFailed, msg::noLoadSlots);
     s.currentSlot = PKCS11_find_token_slot(s.slots.get(), s.slotCount, label);
-    if (!s.currentSlot) return FailOperationWithCryptoError(status::tokenSelectFailed);
-    return s.opStatus;
+    if (!s.currentSlot) return op.FailWithCryptoError(status::tokenSelectFailed);
+    return op.Ok();
 }
 
 }  // namespace vexo

@@ -1,6 +1,5 @@
 #include "main/token/soft_token.hpp"
 
-#include <openssl/err.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
@@ -13,55 +12,52 @@
 
 namespace vexo {
 
-int SoftTokenLogin(const char* path, const char* password) {
-    BeginOperation();
+int SoftTokenLogin(Operation& op, const char* path, const char* password) {
     InitCryptoLibrary();
-    if (!path) return FailOperation(status::pkcs12FileError, msg::pkcs12File);
-    if (!password) return FailOperation(status::pkcs12NoPassword, msg::pkcs12NoPassword);
+    if (!path) return op.Fail(status::pkcs12FileError, msg::pkcs12File);
+    if (!password) return op.Fail(status::pkcs12NoPassword, msg::pkcs12NoPassword);
 
     const FileBytes file = LoadWholeFile(path);
-    if (!file.data) return FailOperation(status::pkcs12FileError, msg::pkcs12FilePath);
+    if (!file.data) return op.Fail(status::pkcs12FileError, msg::pkcs12FilePath);
     const unsigned char* der = file.data.get();
     Pkcs12Ptr container(d2i_PKCS12(nullptr, &der, file.size));
-    if (!container) return FailOperation(status::pkcs12ParseError, msg::pkcs12Parse);
+    if (!container) return op.Fail(status::pkcs12ParseError, msg::pkcs12Parse);
 
     LibraryState& s = State();
     s.softTokenKey.reset();
     s.softTokenCert.reset();
-    ERR_clear_error();
+    op.ForgetCryptoErrors();
 
     EVP_PKEY* key = nullptr;
     X509* cert = nullptr;
     // Only the key and its own certificate: further certificates of the file are not asked for.
     if (PKCS12_parse(container.get(), password, &key, &cert, nullptr) != 1) {
-        const unsigned long error = ERR_get_error();
-        ERR_clear_error();
-        if (ERR_GET_REASON(error) == PKCS12_R_MAC_VERIFY_FAILURE)
-            return FailOperation(status::pkcs12WrongPassword, msg::pkcs12WrongPassword);
-        return FailOperation(status::pkcs12ParseError, msg::pkcs12Parse);
+        const int reason = op.CryptoErrorReason();
+        op.ForgetCryptoErrors();
+        if (reason == PKCS12_R_MAC_VERIFY_FAILURE)
+            return op.Fail(status::pkcs12WrongPassword, msg::pkcs12WrongPassword);
+        return op.Fail(status::pkcs12ParseError, msg::pkcs12Parse);
     }
     s.softTokenKey.reset(key);
     s.softTokenCert.reset(cert);
-    return s.opStatus;
+    return op.Ok();
 }
 
-int SoftTokenCertB64(std::string& text) {
-    BeginOperation();
+int SoftTokenCertB64(Operation& op, std::string& text) {
     X509* cert = State().softTokenCert.get();
-    if (!cert) return FailOperation(status::pkcs12NoCert, msg::pkcs12NoCert);
+    if (!cert) return op.Fail(status::pkcs12NoCert, msg::pkcs12NoCert);
 
     // Encoded at the certificate's own size, whatever it is.
     unsigned char* der = nullptr;
     const int length = i2d_X509(cert, &der);
-    if (length <= 0) return FailOperation(status::pkcs12NoCert, msg::pkcs12NoCert);
+    if (length <= 0) return op.Fail(status::pkcs12NoCert, msg::pkcs12NoCert);
     const bool encoded = EncodeBase64Text(der, static_cast<std::size_t>(length), text);
     OPENSSL_free(der);
-    if (!encoded) return FailOperation(status::pkcs12NoCert, msg::pkcs12NoCert);
-    return State().opStatus;
+    if (!encoded) return op.Fail(status::pkcs12NoCert, msg::pkcs12NoCert);
+    return op.Ok();
 }
 
-void SoftTokenReset() {
-    BeginOperation();
+void SoftTokenReset(Operation&) {
     State().softTokenKey.reset();
     State().softTokenCert.reset();
 }

@@ -1,6 +1,5 @@
 #include "main/token/token_login.hpp"
 
-#include <openssl/err.h>
 #include <p11-kit/pkcs11.h>
 
 #include "p11/p11_slot.hpp"
@@ -9,28 +8,24 @@
 
 namespace vexo {
 
-int TokenLogin(const char* pin) {
-    BeginOperation();
+int TokenLogin(Operation& op, const char* pin) {
     LibraryState& s = State();
-    if (!pin) return FailOperation(status::missingInput, msg::noLoginPassword);
-    if (!s.currentSlot) return FailOperation(status::notReady, msg::noSlot);
-    if (PKCS11_login(s.currentSlot, pin) == 0) return s.opStatus;
+    if (!pin) return op.Fail(status::missingInput, msg::noLoginPassword);
+    if (!s.currentSlot) return op.Fail(status::notReady, msg::noSlot);
+    if (PKCS11_login(s.currentSlot, pin) == 0) return op.Ok();
 
     // The token's answer is the reason of the queued error.
-    const unsigned long reason = ERR_GET_REASON(ERR_peek_error());
-    ReportCryptoError();
-    if (reason == CKR_PIN_INCORRECT) return FailOperation(status::pinIncorrect, msg::pinIncorrect);
-    if (reason == CKR_PIN_LOCKED) return FailOperation(status::pinLocked, msg::pinLocked);
-    s.opStatus = status::loginFailed;
-    return s.opStatus;
+    const int reason = op.CryptoErrorReason();
+    if (reason == CKR_PIN_INCORRECT) return op.Fail(status::pinIncorrect, msg::pinIncorrect);
+    if (reason == CKR_PIN_LOCKED) return op.Fail(status::pinLocked, msg::pinLocked);
+    return op.FailWithCryptoError(status::loginFailed);
 }
 
-int TokenLogout() {
-    BeginOperation();
+int TokenLogout(Operation& op) {
     LibraryState& s = State();
-    if (!s.currentSlot) return FailOperation(status::notReady, msg::noSlot);
-    if (PKCS11_logout(s.currentSlot) == 0) return s.opStatus;
-    return FailOperationWithCryptoError(status::logoutFailed);
+    if (!s.currentSlot) return op.Fail(status::notReady, msg::noSlot);
+    if (PKCS11_logout(s.currentSlot) == 0) return op.Ok();
+    return op.FailWithCryptoError(status::logoutFailed);
 }
 
 }  // namespace vexo

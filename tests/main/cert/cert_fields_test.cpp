@@ -8,9 +8,12 @@
 #include "support/cert_fixtures.hpp"
 #include "main/cert/cert_finger.hpp"
 #include "state/status_codes.hpp"
+#include "support/operation_runner.hpp"
 
 namespace vexo {
 namespace {
+
+using test::AsOperation;
 
 using test::CertTextOf;
 using test::LoadPemCert;
@@ -32,7 +35,7 @@ TEST(ReadCertFields, TextsOfACertificateObject) {
     const X509Ptr cert = LoadPemCert("signer.pem");
     SdaFields fields;
     CertFieldTexts texts;
-    ASSERT_EQ(0, ReadCertFields(cert.get(), &fields, texts));
+    ASSERT_EQ(0, AsOperation(ReadCertFields, cert.get(), &fields, texts));
     EXPECT_EQ(CertTextOf("signer.pem"), texts.certText);
     EXPECT_EQ("C=XX,O=Example Org,CN=Test", texts.subject);
     EXPECT_EQ("C=XX,O=Example Org,CN=Test CA", texts.issuer);
@@ -48,7 +51,7 @@ TEST(ReadCertFieldsFromB64, TextsOfACertificateText) {
     const TimeZone tz("UTC0");
     SdaFields fields;
     CertFieldTexts texts;
-    ASSERT_EQ(0, ReadCertFieldsFromB64(CertTextOf("signer.pem").c_str(), &fields, texts));
+    ASSERT_EQ(0, AsOperation(ReadCertFieldsFromB64, CertTextOf("signer.pem").c_str(), &fields, texts));
     EXPECT_EQ("", texts.certText);
     EXPECT_EQ("C=XX,O=Example Org,CN=Test", texts.subject);
     EXPECT_EQ("8F0102", texts.serial);  // no leading 00
@@ -61,8 +64,8 @@ TEST(ReadCertFields, SerialBelow80AndUtcYears50And49ReadTheSameFromBothReaders) 
     const TimeZone tz("UTC0");
     CertFieldTexts fromObject;
     CertFieldTexts fromText;
-    ASSERT_EQ(0, ReadCertFields(LoadPemCert("years.pem").get(), nullptr, fromObject));
-    ASSERT_EQ(0, ReadCertFieldsFromB64(CertTextOf("years.pem").c_str(), nullptr, fromText));
+    ASSERT_EQ(0, AsOperation(ReadCertFields, LoadPemCert("years.pem").get(), nullptr, fromObject));
+    ASSERT_EQ(0, AsOperation(ReadCertFieldsFromB64, CertTextOf("years.pem").c_str(), nullptr, fromText));
     for (const auto* texts : {&fromObject, &fromText}) {
         EXPECT_EQ("0102", texts->serial);
         EXPECT_EQ("19500101080000", texts->notBefore);
@@ -74,7 +77,7 @@ TEST(ReadCertFields, SerialBelow80AndUtcYears50And49ReadTheSameFromBothReaders) 
 TEST(ReadCertFields, FourAttributesAndASetWithTwoValues) {
     SdaFields fields;
     CertFieldTexts texts;
-    ASSERT_EQ(0, ReadCertFieldsFromB64(CertTextOf("sda4.pem").c_str(), &fields, texts));
+    ASSERT_EQ(0, AsOperation(ReadCertFieldsFromB64, CertTextOf("sda4.pem").c_str(), &fields, texts));
     // Attribute 2's SET holds "Second" before "First" (DER orders a SET by encoding). Its second
     // value was pair 3's type until attribute 3's identifier replaced it; attribute 4 finds no pair.
     const Pairs expected = {"1.2.410.200004.10.1.1.1", "Individual", "2.5.4.5", "Second", "1.3.6.1.5.5.7.9.4",
@@ -86,7 +89,7 @@ TEST(ReadCertFields, ACertificateWithoutAttributesLeavesThePairs) {
     SdaFields fields;
     for (auto& t : fields.texts) t.assign("kept");
     CertFieldTexts texts;
-    ASSERT_EQ(0, ReadCertFieldsFromB64(CertTextOf("years.pem").c_str(), &fields, texts));
+    ASSERT_EQ(0, AsOperation(ReadCertFieldsFromB64, CertTextOf("years.pem").c_str(), &fields, texts));
     EXPECT_EQ("kept", fields.type(1).view());
 }
 
@@ -114,16 +117,16 @@ TEST(ReadCertFieldsFromB64, FailuresLeaveTheTextsUnmade) {
     for (const auto& c : cases) {
         CertFieldTexts texts;
         texts.subject = "before";
-        EXPECT_EQ(c.status, ReadCertFieldsFromB64(c.text, nullptr, texts)) << c.what;
+        EXPECT_EQ(c.status, AsOperation(ReadCertFieldsFromB64, c.text, nullptr, texts)) << c.what;
         EXPECT_EQ(c.status, State().opStatus) << c.what;
         EXPECT_EQ(c.message, State().opMessage.view()) << c.what;
         EXPECT_EQ("before", texts.subject) << c.what;
     }
     CertFieldTexts texts;
-    EXPECT_EQ(0, ReadCertFieldsFromB64(test::ToBase64(atLimit).c_str(), nullptr, texts));
+    EXPECT_EQ(0, AsOperation(ReadCertFieldsFromB64, test::ToBase64(atLimit).c_str(), nullptr, texts));
     EXPECT_EQ("8F0102", texts.serial);
 
-    EXPECT_EQ(36880, ReadCertFields(nullptr, nullptr, texts));
+    EXPECT_EQ(36880, AsOperation(ReadCertFields, nullptr, nullptr, texts));
     EXPECT_EQ("input base64X509 data error!!", State().opMessage.view());
 }
 
@@ -134,7 +137,7 @@ TEST(MakeCertFinger, Base64OfTheSha1OfTheDer) {
     ASSERT_EQ(1, X509_digest(cert.get(), EVP_sha1(), digest, &length));
 
     std::string finger;
-    ASSERT_EQ(0, MakeCertFinger(CertTextOf("names.pem").c_str(), finger));
+    ASSERT_EQ(0, AsOperation(MakeCertFinger, CertTextOf("names.pem").c_str(), finger));
     EXPECT_EQ(28u, finger.size());
     EXPECT_EQ('=', finger.back());
     EXPECT_EQ(test::ToBase64(std::vector<unsigned char>(digest, digest + length)), finger);
@@ -156,7 +159,7 @@ TEST(MakeCertFinger, TextsThatGiveNoDigest) {
     };
     for (const auto& c : cases) {
         std::string finger = "before";
-        EXPECT_EQ(c.status, MakeCertFinger(c.none ? nullptr : c.text.c_str(), finger)) << c.what;
+        EXPECT_EQ(c.status, AsOperation(MakeCertFinger, c.none ? nullptr : c.text.c_str(), finger)) << c.what;
         EXPECT_EQ(c.status, State().opStatus) << c.what;
         EXPECT_EQ(c.message, State().opMessage.view()) << c.what;
         EXPECT_EQ("before", finger) << c.what;

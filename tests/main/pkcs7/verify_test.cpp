@@ -10,9 +10,12 @@
 #include "support/cert_fixtures.hpp"
 #include "main/crypto/crypto_init.hpp"
 #include "state/library_state.hpp"
+#include "support/operation_runner.hpp"
 
 namespace vexo {
 namespace {
+
+using test::AsOperation;
 
 using test::CertTextOf;
 using test::FileTextOf;
@@ -43,7 +46,7 @@ protected:
     void SetUp() override { InitCryptoLibrary(); }
 
     int Verify(const std::string& text, VerifiedSignedData& result) {
-        return VerifyPKCS7(text.c_str(), nullptr, false, nullptr, 0, result);
+        return AsOperation(VerifyPKCS7, text.c_str(), nullptr, false, nullptr, 0, result);
     }
 };
 
@@ -99,7 +102,7 @@ TEST_F(VerifyPKCS7Test, Refusals) {
         EXPECT_EQ(0u, ERR_peek_error()) << c.what;
     }
     VerifiedSignedData result;
-    EXPECT_EQ(36900, VerifyPKCS7(nullptr, nullptr, false, nullptr, 0, result));
+    EXPECT_EQ(36900, AsOperation(VerifyPKCS7, nullptr, nullptr, false, nullptr, 0, result));
 }
 
 TEST_F(VerifyPKCS7Test, RefusedBeforeTheCryptoLibraryIsInitialised) {
@@ -117,12 +120,12 @@ TEST_F(VerifyPKCS7Test, DetachedContentIsGivenSeparately) {
     altered[0] ^= 0x20;
 
     VerifiedSignedData result;
-    ASSERT_EQ(0, VerifyPKCS7(text.c_str(), nullptr, true, content.data(), content.size(), result));
+    ASSERT_EQ(0, AsOperation(VerifyPKCS7, text.c_str(), nullptr, true, content.data(), content.size(), result));
     EXPECT_TRUE(result.content.empty());
     EXPECT_EQ(CertTextOf("signer.pem"), result.signerCertText);
-    EXPECT_EQ(36879, VerifyPKCS7(text.c_str(), nullptr, true, altered.data(), altered.size(), result));
+    EXPECT_EQ(36879, AsOperation(VerifyPKCS7, text.c_str(), nullptr, true, altered.data(), altered.size(), result));
     EXPECT_EQ("verify error!!", State().opMessage.view());
-    EXPECT_EQ(36900, VerifyPKCS7(text.c_str(), nullptr, true, nullptr, 0, result));
+    EXPECT_EQ(36900, AsOperation(VerifyPKCS7, text.c_str(), nullptr, true, nullptr, 0, result));
     EXPECT_EQ("input src data error!!", State().opMessage.view());
 }
 
@@ -130,9 +133,9 @@ TEST_F(VerifyPKCS7Test, AGivenCertificateMustParseButTakesNoPart) {
     const std::string text = FileTextOf("p7_attached.der");
     VerifiedSignedData result;
     // Any certificate, even another one than the signer's.
-    EXPECT_EQ(0, VerifyPKCS7(text.c_str(), CertTextOf("years.pem").c_str(), false, nullptr, 0, result));
-    EXPECT_EQ(0, VerifyPKCS7(text.c_str(), "ab", false, nullptr, 0, result));  // two characters: none given
-    EXPECT_EQ(36879, VerifyPKCS7(text.c_str(), "abcd", false, nullptr, 0, result));
+    EXPECT_EQ(0, AsOperation(VerifyPKCS7, text.c_str(), CertTextOf("years.pem").c_str(), false, nullptr, 0, result));
+    EXPECT_EQ(0, AsOperation(VerifyPKCS7, text.c_str(), "ab", false, nullptr, 0, result));  // two characters: none given
+    EXPECT_EQ(36879, AsOperation(VerifyPKCS7, text.c_str(), "abcd", false, nullptr, 0, result));
     EXPECT_EQ("d2i_X509 ucax509Cert error!!", State().opMessage.view());
 }
 

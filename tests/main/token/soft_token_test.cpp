@@ -14,9 +14,12 @@
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
+#include "support/operation_runner.hpp"
 
 namespace vexo {
 namespace {
+
+using test::AsOperation;
 
 namespace fs = std::filesystem;
 
@@ -48,14 +51,14 @@ TEST_F(SoftTokenTest, CurrentAndClassicFilesLogIn) {
     } cases[] = {{"modern.p12", "modern-pass"}, {"legacy.p12", "legacy-pass"}, {"des.p12", "des-pass"}};
     const std::string der = ReadFile(dir_ / "signer.der");
     for (const auto& c : cases) {
-        SoftTokenReset();
-        ASSERT_EQ(0, SoftTokenLogin(Path(c.file).c_str(), c.password)) << c.file << ": " << State().opMessage.c_str();
+        { Operation op; SoftTokenReset(op); }
+        ASSERT_EQ(0, AsOperation(SoftTokenLogin, Path(c.file).c_str(), c.password)) << c.file << ": " << State().opMessage.c_str();
         EXPECT_TRUE(State().opMessage.empty());
         EXPECT_NE(nullptr, State().softTokenKey);
 
         // The certificate comes back as base64 of exactly the file's DER encoding.
         std::string text;
-        ASSERT_EQ(0, SoftTokenCertB64(text));
+        ASSERT_EQ(0, AsOperation(SoftTokenCertB64, text));
         std::vector<unsigned char> back;
         ASSERT_TRUE(DecodeBase64Text(text.data(), text.size(), back));
         EXPECT_EQ(der, std::string(back.begin(), back.end())) << c.file;
@@ -64,12 +67,12 @@ TEST_F(SoftTokenTest, CurrentAndClassicFilesLogIn) {
 
 TEST_F(SoftTokenTest, FailingLoginStillInitialisesTheCryptoLibrary) {
     EXPECT_FALSE(State().cryptoReady);
-    EXPECT_EQ(status::pkcs12FileError, SoftTokenLogin(Path("missing.p12").c_str(), "x"));
+    EXPECT_EQ(status::pkcs12FileError, AsOperation(SoftTokenLogin, Path("missing.p12").c_str(), "x"));
     EXPECT_TRUE(State().cryptoReady);
 }
 
 TEST_F(SoftTokenTest, FailuresBeforeParsingKeepAnEarlierLogin) {
-    ASSERT_EQ(0, SoftTokenLogin(Path("modern.p12").c_str(), "modern-pass"));
+    ASSERT_EQ(0, AsOperation(SoftTokenLogin, Path("modern.p12").c_str(), "modern-pass"));
     const struct {
         const char* path;
         const char* password;
@@ -84,7 +87,7 @@ TEST_F(SoftTokenTest, FailuresBeforeParsingKeepAnEarlierLogin) {
     };
     for (const auto& c : cases) {
         const std::string path = c.path ? (*c.path ? Path(c.path) : "") : "";
-        EXPECT_EQ(c.status, SoftTokenLogin(c.path ? path.c_str() : nullptr, c.password)) << c.message;
+        EXPECT_EQ(c.status, AsOperation(SoftTokenLogin, c.path ? path.c_str() : nullptr, c.password)) << c.message;
         EXPECT_EQ(c.status, State().opStatus);
         EXPECT_EQ(c.message, State().opMessage.view());
         EXPECT_NE(nullptr, State().softTokenCert) << c.message;
@@ -92,29 +95,29 @@ TEST_F(SoftTokenTest, FailuresBeforeParsingKeepAnEarlierLogin) {
 }
 
 TEST_F(SoftTokenTest, WrongPasswordEmptiesAnEarlierLogin) {
-    ASSERT_EQ(0, SoftTokenLogin(Path("modern.p12").c_str(), "modern-pass"));
+    ASSERT_EQ(0, AsOperation(SoftTokenLogin, Path("modern.p12").c_str(), "modern-pass"));
     for (const char* file : {"modern.p12", "legacy.p12"}) {
-        EXPECT_EQ(status::pkcs12WrongPassword, SoftTokenLogin(Path(file).c_str(), "wrong"));
+        EXPECT_EQ(status::pkcs12WrongPassword, AsOperation(SoftTokenLogin, Path(file).c_str(), "wrong"));
         EXPECT_EQ("PKCS12 PINCode Error!", State().opMessage.view());
         EXPECT_EQ(nullptr, State().softTokenKey);
         EXPECT_EQ(nullptr, State().softTokenCert);
     }
-    EXPECT_EQ(status::pkcs12WrongPassword, SoftTokenLogin(Path("modern.p12").c_str(), ""));
+    EXPECT_EQ(status::pkcs12WrongPassword, AsOperation(SoftTokenLogin, Path("modern.p12").c_str(), ""));
 }
 
 TEST_F(SoftTokenTest, ContainerWithoutCertificate) {
-    ASSERT_EQ(0, SoftTokenLogin(Path("nocert.p12").c_str(), "modern-pass"));
+    ASSERT_EQ(0, AsOperation(SoftTokenLogin, Path("nocert.p12").c_str(), "modern-pass"));
     EXPECT_NE(nullptr, State().softTokenKey);
     std::string text = "kept";
-    EXPECT_EQ(status::pkcs12NoCert, SoftTokenCertB64(text));
+    EXPECT_EQ(status::pkcs12NoCert, AsOperation(SoftTokenCertB64, text));
     EXPECT_EQ("No PKCS12 Cert!", State().opMessage.view());
     EXPECT_EQ("kept", text);
 }
 
 TEST_F(SoftTokenTest, CertificateLargerThan4096BytesIsEncodedWhole) {
-    ASSERT_EQ(0, SoftTokenLogin(Path("big.p12").c_str(), "big-pass"));
+    ASSERT_EQ(0, AsOperation(SoftTokenLogin, Path("big.p12").c_str(), "big-pass"));
     std::string text;
-    ASSERT_EQ(0, SoftTokenCertB64(text));
+    ASSERT_EQ(0, AsOperation(SoftTokenCertB64, text));
     std::vector<unsigned char> der;
     ASSERT_TRUE(DecodeBase64Text(text.data(), text.size(), der));
     EXPECT_GT(der.size(), 4096u);
@@ -126,13 +129,13 @@ TEST_F(SoftTokenTest, CertificateLargerThan4096BytesIsEncodedWhole) {
 }
 
 TEST_F(SoftTokenTest, ResetForgetsKeyAndCertificate) {
-    ASSERT_EQ(0, SoftTokenLogin(Path("modern.p12").c_str(), "modern-pass"));
+    ASSERT_EQ(0, AsOperation(SoftTokenLogin, Path("modern.p12").c_str(), "modern-pass"));
     SetOpMessage("stale");
-    SoftTokenReset();
+    { Operation op; SoftTokenReset(op); }
     EXPECT_TRUE(State().opMessage.empty());
     EXPECT_EQ(nullptr, State().softTokenKey);
     std::string text;
-    EXPECT_EQ(status::pkcs12NoCert, SoftTokenCertB64(text));
+    EXPECT_EQ(status::pkcs12NoCert, AsOperation(SoftTokenCertB64, text));
     EXPECT_TRUE(State().cryptoReady);
 }
 
