@@ -1,6 +1,8 @@
 // Card detection: reader check, driver search and token selection.
 #include <jni.h>
 
+#include "com_zelk_pkcs11_intf_jni_lib.h"
+
 #include "jni/native_call.hpp"
 #include "main/token/card_detection.hpp"
 

@@ -1,6 +1,8 @@
 // SHA-1 digests of data and files, triple-DES encryption and decryption, and their getters.
 #include <jni.h>
 
+#include "com_zelk_pkcs11_intf_jni_lib.h"
+
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
 #include "main/crypto/digest.hpp"

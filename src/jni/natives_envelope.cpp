@@ -1,6 +1,8 @@
 // Enveloping data for a recipient certificate, and the getter of the result.
 #include <jni.h>
 
+#include "com_zelk_pkcs11_intf_jni_lib.h"
+
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
 #include "main/pkcs7/envelope.hpp"

@@ -1,6 +1,8 @@
 // PIN login and logout, on a hardware token or the PKCS#12 software token.
 #include <jni.h>
 
+#include "com_zelk_pkcs11_intf_jni_lib.h"
+
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
 #include "main/token/login.hpp"

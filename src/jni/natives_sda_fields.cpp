@@ -1,6 +1,8 @@
 // Getters of the three subject directory attribute pairs, under all their exported names.
 #include <jni.h>
 
+#include "com_zelk_pkcs11_intf_jni_lib.h"
+
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
 #include "state/library_state.hpp"

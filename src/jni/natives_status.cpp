@@ -1,6 +1,8 @@
 // Token type, card type, and the status and message of the last operation.
 #include <jni.h>
 
+#include "com_zelk_pkcs11_intf_jni_lib.h"
+
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
 #include "main/token/driver_list.hpp"

@@ -1,6 +1,8 @@
 // Verification of PKCS#7 signed data and the getters of what it yields.
 #include <jni.h>
 
+#include "com_zelk_pkcs11_intf_jni_lib.h"
+
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
 #include "main/pkcs7/verified_signer.hpp"
