@@ -107,21 +107,10 @@ struct LibraryState {
 // The one state record of the library.
 LibraryState& State();
 
-// Operation-level reporting.
+// Operation-level reporting, used through the Operation scope (state/operation.hpp).
 void ClearOpMessage();
 void SetOpMessage(const char* text);
 // Moves the earliest queued crypto-library error into opStatus and its text into opMessage.
 void ReportCryptoError();
-
-// Start of every operation: opStatus 0, opMessage empty. Errors left on the crypto library's queue
-// by earlier calls are dropped, so that a failure is reported with its own cause.
-void BeginOperation();
-// A failing step: fixed message and the operation's status; returns the status.
-int FailOperation(int code, const char* message);
-// A failing step whose message is the crypto library's text for its earliest queued error.
-int FailOperationWithCryptoError(int code);
-
-// Native-level reporting: status takes the operation's result and message a copy of opMessage.
-int PublishOperationResult(int result);
 
 }  // namespace vexo

@@ -4,14 +4,16 @@
 
 #include <string>
 
-#include "main/card_detection.hpp"
+#include "main/token/driver_session.hpp"
 #include "p11/p11_test_support.hpp"
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
+#include "support/operation_runner.hpp"
 
 namespace vexo {
 namespace {
 
+using test::AsOperation;
 using test::FakeScenario;
 using test::kFakeModule;
 
@@ -22,10 +24,10 @@ protected:
 
     // Card detection's steps on the fault-injecting module: its token "Card" is selected.
     static void Detect(int cardType) {
-        ASSERT_EQ(0, LoadDriver(kFakeModule.c_str()));
+        ASSERT_EQ(0, AsOperation(LoadDriver, kFakeModule.c_str()));
         char labels[256] = {};
-        ASSERT_EQ(0, ListTokens(labels, sizeof labels));
-        ASSERT_EQ(0, SelectToken("Card"));
+        ASSERT_EQ(0, AsOperation(ListTokens, labels, 256u));
+        ASSERT_EQ(0, AsOperation(SelectToken, "Card"));
         State().cardType = cardType;
     }
 };
@@ -36,9 +38,9 @@ TEST_F(GpkiCardNumberTest, TheSerialFieldExactlyAsTheDriverFillsIt) {
         std::string number;
     } cases[] = {
         {"1234567890123456", "1234567890123456"},
-        {"12345", "12345           "},                  // the driver's blank padding is kept
+        {"12345", "12345           "},                                    // the driver's blank padding is kept
         {"\" 12\\xFF\"", std::string(" 12\xFF") + std::string(12, ' ')},  // nothing is trimmed
-        {"\"1234\\x005678\"", "1234"},                  // a zero byte ends the text
+        {"\"1234\\x005678\"", "1234"},                                    // a zero byte ends the text
         {"\"\\x00\"", ""},
     };
     for (const auto& c : cases) {
@@ -67,8 +69,9 @@ TEST_F(GpkiCardNumberTest, FailuresLeaveAnEmptyNumber) {
     EXPECT_TRUE(number.empty());
 
     // The listing's token read passes; the card number's is refused, every time it is asked.
-    FakeScenario scenario("slot\ntoken label=Card serial=1234567890123456\n"
-                          "answer C_GetTokenInfo CKR_DEVICE_ERROR after=1\n");
+    FakeScenario scenario(
+        "slot\ntoken label=Card serial=1234567890123456\n"
+        "answer C_GetTokenInfo CKR_DEVICE_ERROR after=1\n");
     Detect(1);
     for (int attempt = 0; attempt < 2; ++attempt) {
         number.assign("x");

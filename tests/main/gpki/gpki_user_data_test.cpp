@@ -103,9 +103,10 @@ TEST_F(GpkiUserDataTest, ArgumentsAndTheGetterBeforeAnyRead) {
     Answer("data 4142\n");
     EXPECT_EQ(0, ReadGPKIUserData(nullptr, nullptr));  // absent texts go as empty ones
     EXPECT_EQ(0, ReadGPKIUserData("", "x"));
-    EXPECT_EQ("readUserData 0 \"\" 0 \"\" capacity=4096 zeroed=4096\n"
-              "readUserData 0 \"\" 0 \"x\" capacity=4096 zeroed=4096\n",
-              Calls());
+    EXPECT_EQ(
+        "readUserData 0 \"\" 0 \"\" capacity=4096 zeroed=4096\n"
+        "readUserData 0 \"\" 0 \"x\" capacity=4096 zeroed=4096\n",
+        Calls());
     EXPECT_EQ("QUI=", GPKIUserDataText());
     EXPECT_EQ("QUI=", GPKIUserDataText());  // kept, not handed over
 }
