@@ -11,6 +11,8 @@ vexo_add_junit(jni_probe_none vexo.tests.DriverProbeTest ${VEXO_DRIVERS_NONE}
 vexo_add_junit(jni_soft_token_login vexo.tests.SoftTokenLoginTest ${VEXO_DRIVERS_NONE})
 vexo_add_junit(jni_sym_cipher vexo.tests.SymCipherBoundaryTest ${VEXO_DRIVERS_NONE})
 vexo_add_junit(jni_cert_encrypt vexo.tests.CertEncryptTest ${VEXO_DRIVERS_NONE})
+# Eight callers at once: hashing, triple DES both ways, verification and enveloping.
+vexo_add_junit(jni_concurrency vexo.tests.ConcurrencyTest ${VEXO_DRIVERS_NONE})
 vexo_add_junit(jni_verify_pkcs7 vexo.tests.VerifyPKCS7Test ${VEXO_DRIVERS_NONE} TZ=UTC0)
 vexo_add_junit(jni_verify_pkcs7_new_york vexo.tests.VerifyPKCS7Test ${VEXO_DRIVERS_NONE} TZ=America/New_York)
 vexo_add_junit(jni_verify_pkcs7_clock_change vexo.tests.VerifyPKCS7Test ${VEXO_DRIVERS_NONE}
