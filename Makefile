@@ -32,7 +32,7 @@ FUZZ_SECONDS ?= 20
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
-	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_targets
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_targets cert_fixtures
 	tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 demo: build
