@@ -6,7 +6,10 @@ package com.zelk.pkcs11.intf.jni;
  * Every operation returns an int status (0 is success) and leaves its result in the library; the
  * getters hand results over as byte arrays of 8-bit text (base64, hexadecimal or fixed date and
  * name forms). jniGetErrorCode and jniGetErrorMsg report the last status and message. The natives
- * share one state and must not be called from two threads at once.
+ * share one state; each runs whole under one process-wide lock, so calls from several threads never
+ * corrupt it. An operation and the getters that read its results are still separate calls: another
+ * thread's operation may replace the results in between, so a caller with several threads holds a
+ * lock of its own across each operation and its getters.
  */
 public class lib {
     static {
