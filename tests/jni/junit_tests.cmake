@@ -62,6 +62,9 @@ set(VEXO_CARD_LAUNCH_PREFIX ${beside_machine})
 vexo_add_card_junit(jni_card_beside_machine_pcscd vexo.tests.SoftHsmCardTest ${VEXO_DRIVERS_SOFTHSM}
   VEXO_EXPECT_CARD_TYPE=2)
 unset(VEXO_CARD_LAUNCH_PREFIX)
+# Without root the daemon's namespaces are made in a user namespace.
+add_test(NAME pcscd_without_root COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/pcscd_without_root.sh)
+set_tests_properties(pcscd_without_root PROPERTIES SKIP_RETURN_CODE 77)
 add_test(NAME demo_beside_machine_pcscd
   COMMAND ${beside_machine} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/demo_finds_token.sh ${CMAKE_BINARY_DIR})
 if(VEXO_SANITIZE)
