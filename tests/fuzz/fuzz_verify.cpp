@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mode & 1) {
         if (vexo::VerifyAndReadSigner(text.c_str()) == 0) {
             const std::string notBefore(vexo::State().verifiedCertNotBefore.view());
-            if (notBefore.size() != 14 || notBefore.find_first_not_of("0123456789") != std::string::npos)
-                std::abort();
+            if (notBefore.size() != 14 || notBefore.find_first_not_of("0123456789") != std::string::npos) std::abort();
         }
     } else {
         vexo::Operation op;

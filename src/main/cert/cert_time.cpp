@@ -9,11 +9,17 @@ constexpr std::int64_t kEightHours = 8 * 3600;
 constexpr std::int64_t kSecondsPerDay = 86400;
 
 // Two characters as a number, digits or not: callers rely on the plain arithmetic.
-int Pair(const unsigned char* s) { return 10 * (s[0] - '0') + (s[1] - '0'); }
+int Pair(const unsigned char* s) {
+    return 10 * (s[0] - '0') + (s[1] - '0');
+}
 
-bool IsZoneMark(unsigned char c) { return c == 'Z' || c == '+' || c == '-'; }
+bool IsZoneMark(unsigned char c) {
+    return c == 'Z' || c == '+' || c == '-';
+}
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar (month 1 to 12).
 std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
@@ -42,7 +48,11 @@ CivilTime CivilFromSeconds(std::int64_t seconds) {
     const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
     const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     const std::int64_t year = yearOfEra + era * 400 + (month <= 2);
-    return {year, month, day, static_cast<int>(inDay / 3600), static_cast<int>(inDay / 60 % 60),
+    return {year,
+            month,
+            day,
+            static_cast<int>(inDay / 3600),
+            static_cast<int>(inDay / 60 % 60),
             static_cast<int>(inDay % 60)};
 }
 

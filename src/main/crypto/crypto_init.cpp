@@ -28,8 +28,7 @@ struct LoadedProviders {
 void InitCryptoLibrary() {
     LibraryState& s = State();
     if (s.cryptoReady) return;
-    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_ADD_ALL_CIPHERS |
-                            OPENSSL_INIT_ADD_ALL_DIGESTS,
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS,
                         nullptr);
     // Loading any provider explicitly stops the default one from loading implicitly, so both are
     // loaded. Without the legacy module the library still works, except for files protected with

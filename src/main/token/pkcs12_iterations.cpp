@@ -80,7 +80,8 @@ std::uint64_t AlgorithmCount(const X509_ALGOR* algorithm) {
             return Product(Product(CountOf(scrypt->costParameter), CountOf(scrypt->blockSize)),
                            CountOf(scrypt->parallelizationParameter));
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -108,7 +109,8 @@ public:
                 case NID_safeContentsBag:
                     if (!AddBags(PKCS12_SAFEBAG_get0_safes(bag), depth + 1)) return false;
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
         return true;

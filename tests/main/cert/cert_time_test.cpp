@@ -46,8 +46,8 @@ const TimeCase kCases[] = {
     {V_ASN1_UTCTIME, "110301120000.5Z", "20110301200000"},    // a fraction is passed over
     {V_ASN1_UTCTIME, "110301120000+0130", "20110301200000"},  // the offset is not applied
     {V_ASN1_UTCTIME, "110301120000-0500", "20110301200000"},
-    {V_ASN1_UTCTIME, "500101000000Z", "19500101080000"},      // 50 is 1950
-    {V_ASN1_UTCTIME, "491231235959Z", "20500101075959"},      // 49 is 2049
+    {V_ASN1_UTCTIME, "500101000000Z", "19500101080000"},  // 50 is 1950
+    {V_ASN1_UTCTIME, "491231235959Z", "20500101075959"},  // 49 is 2049
     {V_ASN1_GENERALIZEDTIME, "20510101000000Z", "20510101080000"},
     {V_ASN1_GENERALIZEDTIME, "201103011200Z", "20110301200000"},
     {V_ASN1_GENERALIZEDTIME, "20110301120000.123Z", "20110301200000"},
@@ -69,13 +69,13 @@ const TimeCase kCases[] = {
     // Fields out of their range carry over.
     {V_ASN1_UTCTIME, "111301000000Z", "20120101080000"},
     // Not a time.
-    {V_ASN1_UTCTIME, "1103011200", ""},           // 10 characters
-    {V_ASN1_UTCTIME, "110301120000+01000", ""},   // 18 characters
-    {V_ASN1_UTCTIME, "110301120000", ""},         // no zone mark after the seconds
+    {V_ASN1_UTCTIME, "1103011200", ""},          // 10 characters
+    {V_ASN1_UTCTIME, "110301120000+01000", ""},  // 18 characters
+    {V_ASN1_UTCTIME, "110301120000", ""},        // no zone mark after the seconds
     {V_ASN1_UTCTIME, "110301120000X", ""},
-    {V_ASN1_UTCTIME, "11030112000", ""},          // ends inside the seconds
-    {V_ASN1_UTCTIME, "110301120000.", ""},        // ends after the fraction mark
-    {V_ASN1_GENERALIZEDTIME, "201103011200", ""}, // 12 characters
+    {V_ASN1_UTCTIME, "11030112000", ""},           // ends inside the seconds
+    {V_ASN1_UTCTIME, "110301120000.", ""},         // ends after the fraction mark
+    {V_ASN1_GENERALIZEDTIME, "201103011200", ""},  // 12 characters
     {V_ASN1_GENERALIZEDTIME, "20110301120000.12", ""},
     {V_ASN1_GENERALIZEDTIME, "99991231200000Z", ""},  // beyond the year 9999 after eight hours
     {V_ASN1_GENERALIZEDTIME, "////0101000000Z", ""},  // before the year 0000

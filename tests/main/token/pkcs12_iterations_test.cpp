@@ -45,8 +45,8 @@ void SetPbeAlgorithm(X509_ALGOR* algorithm, const char* count) {
 
 // PBES2 with PBKDF2 and the count.
 void SetPbkdf2Algorithm(X509_ALGOR* algorithm, const char* count) {
-    X509_ALGOR* made = PKCS5_pbe2_set_iv(EVP_aes_256_cbc(), 1, const_cast<unsigned char*>(kSalt), sizeof kSalt,
-                                         nullptr, NID_hmacWithSHA256);
+    X509_ALGOR* made = PKCS5_pbe2_set_iv(EVP_aes_256_cbc(), 1, const_cast<unsigned char*>(kSalt), sizeof kSalt, nullptr,
+                                         NID_hmacWithSHA256);
     ASSERT_NE(nullptr, made);
     PBE2PARAM* pbes2 = static_cast<PBE2PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBE2PARAM), made->parameter));
     PBKDF2PARAM* pbkdf2 =
@@ -93,10 +93,10 @@ PKCS12_SAFEBAG* ShroudedKeyBag(const KeyCount& key) {
 
 struct FileCounts {
     const char* name;
-    const char* mac = nullptr;               // MAC count; no MAC when absent
-    std::vector<KeyCount> keys{};             // encrypted keys in a plain part
-    const char* encryptedPart = nullptr;      // an encrypted part with this stated count
-    std::vector<KeyCount> keysInPart{};       // encrypted keys inside a real encrypted part (count 1)
+    const char* mac = nullptr;                            // MAC count; no MAC when absent
+    std::vector<KeyCount> keys{};                         // encrypted keys in a plain part
+    const char* encryptedPart = nullptr;                  // an encrypted part with this stated count
+    std::vector<KeyCount> keysInPart{};                   // encrypted keys inside a real encrypted part (count 1)
     std::uint64_t scryptN = 0, scryptR = 0, scryptP = 0;  // an encrypted key using scrypt
 };
 
@@ -201,8 +201,8 @@ TEST_F(Pkcs12IterationsTest, CountsWithinTheBoundsAreLeftToTheParse) {
     EXPECT_EQ("PKCS12 PINCode Error!", State().opMessage.view());
 
     // Counts up to the bounds in every place, 2,998,194 in all, pass the check itself.
-    const FileCounts within = {"within", "1000000", {{Kdf::pbe, "1000000"}, {Kdf::pbkdf2, "990000"}}, nullptr,
-                               {{Kdf::pbe, "1"}}, 1024, 8, 1};
+    const FileCounts within = {
+        "within", "1000000", {{Kdf::pbe, "1000000"}, {Kdf::pbkdf2, "990000"}}, nullptr, {{Kdf::pbe, "1"}}, 1024, 8, 1};
     const std::vector<unsigned char> bytes = MakeFile(within);
     const unsigned char* p = bytes.data();
     PKCS12* parsed = d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size()));
