@@ -1,6 +1,8 @@
 // Certificate selection and the getters of the selected certificate's texts.
 #include <jni.h>
 
+#include "com_zelk_pkcs11_intf_jni_lib.h"
+
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
 #include "main/token/cert_selection.hpp"

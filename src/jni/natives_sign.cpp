@@ -1,6 +1,8 @@
 // PKCS#7 signing of data or a file, and the getter of the signature text.
 #include <jni.h>
 
+#include "com_zelk_pkcs11_intf_jni_lib.h"
+
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
 #include "main/pkcs7/sign.hpp"

@@ -22,18 +22,37 @@ namespace {
 constexpr std::size_t kStructureAllowance = 256;
 
 // The steps of the construction, in order; each can fail.
-enum class SignStep { pkcs7New, setType, addSignature, addCertificate, dataInit, bioWrite, bioFlush, dataFinal, encode, done };
+enum class SignStep {
+    pkcs7New,
+    setType,
+    addSignature,
+    addCertificate,
+    dataInit,
+    bioWrite,
+    bioFlush,
+    dataFinal,
+    encode,
+    done
+};
 
 const char* TokenStepMessage(SignStep step) {
     switch (step) {
-        case SignStep::pkcs7New: return msg::signPkcs7New;
-        case SignStep::setType: return msg::signSetType;
-        case SignStep::addSignature: return msg::signAddSignature;
-        case SignStep::addCertificate: return msg::signAddCertificate;
-        case SignStep::dataInit: return msg::signDataInit;
-        case SignStep::bioWrite: return msg::signBioWrite;
-        case SignStep::bioFlush: return msg::signBioFlush;
-        default: return msg::signDataFinal;
+        case SignStep::pkcs7New:
+            return msg::signPkcs7New;
+        case SignStep::setType:
+            return msg::signSetType;
+        case SignStep::addSignature:
+            return msg::signAddSignature;
+        case SignStep::addCertificate:
+            return msg::signAddCertificate;
+        case SignStep::dataInit:
+            return msg::signDataInit;
+        case SignStep::bioWrite:
+            return msg::signBioWrite;
+        case SignStep::bioFlush:
+            return msg::signBioFlush;
+        default:
+            return msg::signDataFinal;
     }
 }
 
@@ -69,8 +88,8 @@ SignStep EncodeWithoutContent(X509* cert, EVP_PKEY* key, const unsigned char* da
 }
 
 // The base64 text of the signed data, written straight into the string that is handed over.
-SignStep MakeSignedDataText(X509* cert, EVP_PKEY* key, const unsigned char* data, std::size_t length,
-                            bool attached, std::string& text) {
+SignStep MakeSignedDataText(X509* cert, EVP_PKEY* key, const unsigned char* data, std::size_t length, bool attached,
+                            std::string& text) {
     std::vector<unsigned char> der;
     const SignStep step = EncodeWithoutContent(cert, key, data, length, der);
     if (step != SignStep::done) return step;
@@ -131,8 +150,7 @@ int SignWithToken(Operation& op, const SelectedCert* selected, const unsigned ch
     if (!selected || !selected->cert || !selected->cert->x509 || !selected->privateKey)
         return op.Fail(status::noCert, msg::noCertOrKey);
     X509* cert = selected->cert->x509.get();
-    if (length > MaxSignableLength(cert, selected->privateKey))
-        return op.Fail(status::tooLarge, msg::signDataTooLarge);
+    if (length > MaxSignableLength(cert, selected->privateKey)) return op.Fail(status::tooLarge, msg::signDataTooLarge);
 
     std::string text;
     const SignStep step = MakeSignedDataText(cert, selected->privateKey, data, length, true, text);
@@ -141,8 +159,8 @@ int SignWithToken(Operation& op, const SelectedCert* selected, const unsigned ch
     return op.Ok();
 }
 
-int SignWithSoftToken(Operation& op, const unsigned char* data, bool detached, std::size_t length,
-                      std::string& result, std::string* certText) {
+int SignWithSoftToken(Operation& op, const unsigned char* data, bool detached, std::size_t length, std::string& result,
+                      std::string* certText) {
     const LibraryState& s = State();
     if (!data) return op.Fail(status::missingInput, msg::noSignData);
     if (length == 0) return op.Fail(status::missingInput, msg::noSignDataSize);

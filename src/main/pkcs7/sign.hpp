@@ -31,8 +31,8 @@ int SignWithToken(Operation& op, const SelectedCert* selected, const unsigned ch
 // certText, when given, receives the base64 of the certificate's DER. Any failing step gives
 // 36865 "Crypto Lib Error(PKCS7_dataFinal)!!", except the creation of the object, which has its
 // own message. Status: 0, 36900, 32877, 32879, 36930 or 36865.
-int SignWithSoftToken(Operation& op, const unsigned char* data, bool detached, std::size_t length,
-                      std::string& result, std::string* certText);
+int SignWithSoftToken(Operation& op, const unsigned char* data, bool detached, std::size_t length, std::string& result,
+                      std::string* certText);
 
 // Signs with the signer of the current token type and keeps the text as pkcs7Data; a failure
 // leaves the previous text in place.

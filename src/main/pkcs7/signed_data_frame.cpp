@@ -58,7 +58,9 @@ void AppendHeader(std::vector<unsigned char>& out, unsigned char tag, std::size_
     while (count > 0) out.push_back(digits[--count]);
 }
 
-std::size_t ElementLength(std::size_t contentLength) { return HeaderLength(contentLength) + contentLength; }
+std::size_t ElementLength(std::size_t contentLength) {
+    return HeaderLength(contentLength) + contentLength;
+}
 
 void AppendBytes(std::vector<unsigned char>& out, const unsigned char* bytes, std::size_t from, std::size_t to) {
     out.insert(out.end(), bytes + from, bytes + to);
@@ -93,8 +95,8 @@ bool FrameSignedData(const unsigned char* der, std::size_t derLength, std::size_
     const std::size_t octets = ElementLength(contentLength);
     const std::size_t explicitContent = ElementLength(octets);
     const std::size_t innerContent = inner.contentLength + explicitContent;
-    const std::size_t signedContent = signedData.contentLength - ElementLength(inner.contentLength) +
-                                      ElementLength(innerContent);
+    const std::size_t signedContent =
+        signedData.contentLength - ElementLength(inner.contentLength) + ElementLength(innerContent);
     const std::size_t explicitSignedContent = ElementLength(signedContent);
     const std::size_t outerContent = (outerType.end() - outer.contentStart) + ElementLength(explicitSignedContent);
 

@@ -12,9 +12,7 @@ struct SignedDataFrame {
     std::vector<unsigned char> prefix;
     std::vector<unsigned char> suffix;
 
-    std::size_t totalLength(std::size_t contentLength) const {
-        return prefix.size() + contentLength + suffix.size();
-    }
+    std::size_t totalLength(std::size_t contentLength) const { return prefix.size() + contentLength + suffix.size(); }
 };
 
 // detachedDer is the DER of PKCS#7 signed data whose inner content info has type data and no

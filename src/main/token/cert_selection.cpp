@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "main/cert_fields.hpp"
-#include "main/cert_finger.hpp"
-#include "main/cert_time.hpp"
-#include "main/soft_token.hpp"
+#include "main/cert/cert_fields.hpp"
+#include "main/cert/cert_finger.hpp"
+#include "main/cert/cert_time.hpp"
+#include "main/token/soft_token.hpp"
 #include "p11/p11_cert.hpp"
 #include "p11/p11_key.hpp"
 #include "state/status_codes.hpp"
@@ -83,19 +83,21 @@ SdaFields* ClearedSdaFields() {
 // The fingerprint never changes the selection's status or message.
 void AddFinger(Operation& op, SelectionTexts& texts) {
     std::string finger;
-    if (MakeCertFinger(texts.certText->c_str(), finger) == status::ok) texts.finger = std::move(finger);
-    State().opStatus = op.Ok();
-    ClearOpMessage();
+    if (MakeCertFinger(op, texts.certText->c_str(), finger) == status::ok) {
+        texts.finger = std::move(finger);
+    } else {
+        op.ForgetFailure();
+    }
 }
 
 int SelectSoftTokenCert(Operation& op, SelectionTexts& texts) {
     std::string certText;
-    int result = SoftTokenCertB64(certText);
+    int result = SoftTokenCertB64(op, certText);
     if (result != status::ok) return result;
     texts.certText = std::move(certText);
 
     CertFieldTexts fields;
-    result = ReadCertFieldsFromB64(texts.certText->c_str(), ClearedSdaFields(), fields);
+    result = ReadCertFieldsFromB64(op, texts.certText->c_str(), ClearedSdaFields(), fields);
     if (result != status::ok) return result;
     texts.fields = std::move(fields);
     AddFinger(op, texts);
@@ -109,7 +111,7 @@ int SelectTokenCert(Operation& op, int kind, SelectionTexts& texts) {
     if (result != status::ok) return result;
 
     CertFieldTexts fields;
-    const int read = ReadCertFields(s.selected->cert->x509.get(), ClearedSdaFields(), fields);
+    const int read = ReadCertFields(op, s.selected->cert->x509.get(), ClearedSdaFields(), fields);
     if (read != status::ok) return read;
     texts.certText = fields.certText;
     texts.fields = std::move(fields);

@@ -9,12 +9,13 @@
 #include <memory>
 #include <set>
 
-#include "main/card_detection.hpp"
-#include "main/crypto_init.hpp"
-#include "main/pkcs7_verify.hpp"
+#include "main/crypto/crypto_init.hpp"
+#include "main/pkcs7/signing_support.hpp"
+#include "main/pkcs7/verify.hpp"
 #include "main/token/cert_selection.hpp"
-#include "signing_support.hpp"
+#include "main/token/driver_session.hpp"
 #include "state/status_codes.hpp"
+#include "support/operation_runner.hpp"
 #include "util/base64.hpp"
 #include "util/base64_writer.hpp"
 
@@ -138,7 +139,9 @@ TEST_F(SoftSigning, PeersAcceptTheSignature) {
     EXPECT_EQ(0, X509_cmp(cert_, peer.signer.get()));
 
     VerifiedSignedData ours;
-    ASSERT_EQ(status::ok, VerifyPKCS7(State().pkcs7Data.c_str(), nullptr, false, nullptr, 0, ours));
+    ASSERT_EQ(status::ok, test::AsOperation([&](Operation& op) {
+                  return VerifyPKCS7(op, State().pkcs7Data.c_str(), nullptr, false, nullptr, 0, ours);
+              }));
     EXPECT_EQ(content, ours.content);
 }
 
@@ -289,7 +292,9 @@ TEST_F(TokenSigning, TokenThatRefusesToSign) {
     X509Ptr cert = test::LoadCertificate(folder.file("card-cert.der"));
     test::FakeScenario scenario(
         "slot\ntoken label=Card pin=1234\n"
-        "object class=certificate id=hex:01 value=file:" + folder.file("card-cert.der") + "\n"
+        "object class=certificate id=hex:01 value=file:" +
+        folder.file("card-cert.der") +
+        "\n"
         "object class=private-key key-type=rsa id=hex:01 exponent=hex:010001 modulus=hex:" +
         test::ModulusHex(cert.get()) + "\nanswer C_Sign CKR_DEVICE_ERROR\n");
     test::OpenToken(test::kFakeModule, "Card", "1234");

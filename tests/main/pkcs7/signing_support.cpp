@@ -1,4 +1,4 @@
-#include "signing_support.hpp"
+#include "main/pkcs7/signing_support.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
@@ -6,17 +6,17 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "main/card_detection.hpp"
-#include "main/token_login.hpp"
+#include "main/token/driver_session.hpp"
+#include "main/token/token_login.hpp"
+#include "support/operation_runner.hpp"
 #include "util/base64.hpp"
 
 namespace vexo::test {
 
 std::string PlainSignature(X509* cert, EVP_PKEY* key, const Bytes& content, bool detached) {
     Pkcs7Ptr p7(PKCS7_new());
-    if (!p7 || !PKCS7_set_type(p7.get(), NID_pkcs7_signed) ||
-        !PKCS7_add_signature(p7.get(), cert, key, EVP_sha256()) || !PKCS7_add_certificate(p7.get(), cert) ||
-        !PKCS7_content_new(p7.get(), NID_pkcs7_data))
+    if (!p7 || !PKCS7_set_type(p7.get(), NID_pkcs7_signed) || !PKCS7_add_signature(p7.get(), cert, key, EVP_sha256()) ||
+        !PKCS7_add_certificate(p7.get(), cert) || !PKCS7_content_new(p7.get(), NID_pkcs7_data))
         throw std::runtime_error("cannot make the signed data");
     if (detached) PKCS7_set_detached(p7.get(), 1);
     BioPtr stream(PKCS7_dataInit(p7.get(), nullptr));
@@ -62,11 +62,11 @@ PeerVerdict VerifyWithOpenssl(const std::string& signatureText) {
 }
 
 void OpenToken(const std::string& module, const char* label, const char* pin) {
-    ASSERT_EQ(0, LoadDriver(module.c_str()));
+    ASSERT_EQ(0, AsOperation(LoadDriver, module.c_str()));
     char labels[1024] = {};
-    ASSERT_EQ(0, ListTokens(labels, sizeof labels));
-    ASSERT_EQ(0, SelectToken(label));
-    ASSERT_EQ(0, TokenLogin(pin));
+    ASSERT_EQ(0, AsOperation(ListTokens, labels, static_cast<unsigned int>(sizeof labels)));
+    ASSERT_EQ(0, AsOperation(SelectToken, label));
+    ASSERT_EQ(0, AsOperation(TokenLogin, pin));
 }
 
 }  // namespace vexo::test

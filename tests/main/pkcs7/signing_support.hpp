@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "p11_test_support.hpp"
+#include "p11/p11_test_support.hpp"
 
 namespace vexo::test {
 

@@ -8,13 +8,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "main/card_detection.hpp"
-#include "main/crypto_init.hpp"
+#include "main/crypto/crypto_init.hpp"
 #include "main/pkcs7/sign.hpp"
-#include "main/soft_token.hpp"
-#include "main/token_login.hpp"
-#include "p11_test_support.hpp"
+#include "main/token/driver_session.hpp"
+#include "main/token/soft_token.hpp"
+#include "main/token/token_login.hpp"
+#include "p11/p11_test_support.hpp"
 #include "state/status_codes.hpp"
+#include "support/operation_runner.hpp"
 #include "util/base64.hpp"
 
 namespace vexo {
@@ -73,8 +74,9 @@ protected:
         tzset();
         InitCryptoLibrary();
         folder_ = new TempFolder;
-        const std::string command = "SOFTHSM2_MODULE='" + test::kSoftHsmModule + "' '" VEXO_TEST_SOURCE_DIR
-                                    "/fixtures/make_selection_token.sh' '" + folder_->path() + "' >/dev/null 2>&1";
+        const std::string command = "SOFTHSM2_MODULE='" + test::kSoftHsmModule +
+                                    "' '" VEXO_TEST_SOURCE_DIR "/fixtures/make_selection_token.sh' '" +
+                                    folder_->path() + "' >/dev/null 2>&1";
         ASSERT_EQ(0, std::system(command.c_str()));
     }
     static void TearDownTestSuite() { delete folder_; }
@@ -92,17 +94,18 @@ protected:
 
     // Opens the module's token labelled label, logged in when a PIN is given.
     static void Open(const std::string& module, const char* label, const char* pin) {
-        ASSERT_EQ(0, LoadDriver(module.c_str()));
+        ASSERT_EQ(0, test::AsOperation(LoadDriver, module.c_str()));
         char labels[1024] = {};
-        ASSERT_EQ(0, ListTokens(labels, sizeof labels));
-        ASSERT_EQ(0, SelectToken(label));
+        ASSERT_EQ(0, test::AsOperation(ListTokens, labels, static_cast<unsigned int>(sizeof labels)));
+        ASSERT_EQ(0, test::AsOperation(SelectToken, label));
         if (pin) {
-            ASSERT_EQ(0, TokenLogin(pin));
+            ASSERT_EQ(0, test::AsOperation(TokenLogin, pin));
         }
     }
 
     // A fault scenario with the named certificates, each with its private key.
-    static std::string ScenarioWith(std::initializer_list<const char*> names, const std::string& exponent = "hex:010001") {
+    static std::string ScenarioWith(std::initializer_list<const char*> names,
+                                    const std::string& exponent = "hex:010001") {
         std::string text = "slot\ntoken label=Card pin=1234\n";
         int id = 1;
         for (const char* name : names) {
@@ -124,7 +127,7 @@ TEST_F(Selection, SoftHsmTokenChoosesByUsageKeyAndLatestStart) {
     // Before the login no private key is visible.
     EXPECT_EQ(status::noCert, SelectCertificate(kSigningCert));
     EXPECT_EQ("No Cert!!", State().opMessage.view());
-    ASSERT_EQ(0, TokenLogin("123456"));
+    ASSERT_EQ(0, test::AsOperation(TokenLogin, "123456"));
 
     State().sdaFields = std::make_unique<SdaFields>();
     State().sdaFields->type(1).assign("left over");
@@ -166,8 +169,8 @@ TEST_F(Selection, FaultScenarios) {
         {"tie in the other order", ScenarioWith({"tieb", "tiea"}), status::ok, "", "tieb"},
         {"latest of three", ScenarioWith({"dsnr", "tiea", "ds"}), status::ok, "", "tiea"},
         {"a start before 1970", ScenarioWith({"old"}), status::ok, "", "old"},
-        {"a key holder that cannot be built", ScenarioWith({"ds"}, "!CKR_ATTRIBUTE_TYPE_INVALID"),
-         status::noCert, "No Cert!!", nullptr},
+        {"a key holder that cannot be built", ScenarioWith({"ds"}, "!CKR_ATTRIBUTE_TYPE_INVALID"), status::noCert,
+         "No Cert!!", nullptr},
         {"listing refused", ScenarioWith({"ds"}) + "answer C_FindObjectsInit CKR_DEVICE_ERROR\n",
          status::certListFailed, "SelectCert enumerate_certs Error!!", nullptr},
     };
@@ -194,13 +197,14 @@ TEST_F(Selection, NotReady) {
 
 TEST_F(Selection, SoftwareTokenTakesItsOneCertificate) {
     TempFolder tokens;
-    ASSERT_EQ(0, std::system(("'" VEXO_TEST_SOURCE_DIR "/fixtures/make_soft_tokens.sh' '" + tokens.path() +
-                              "' >/dev/null 2>&1").c_str()));
+    ASSERT_EQ(0, std::system(
+                     ("'" VEXO_TEST_SOURCE_DIR "/fixtures/make_soft_tokens.sh' '" + tokens.path() + "' >/dev/null 2>&1")
+                         .c_str()));
     State().tokenType = 1;
     EXPECT_EQ(status::pkcs12NoCert, SelectCertificate(kSigningCert));
     EXPECT_EQ("No PKCS12 Cert!", State().opMessage.view());
 
-    ASSERT_EQ(0, SoftTokenLogin(tokens.file("modern.p12").c_str(), "modern-pass"));
+    ASSERT_EQ(0, test::AsOperation(SoftTokenLogin, tokens.file("modern.p12").c_str(), "modern-pass"));
     ASSERT_EQ(status::ok, SelectCertificate(7));  // the kind does not matter
     EXPECT_EQ(nullptr, State().selected);
     EXPECT_EQ(FileCertText(tokens.file("signer.der")), State().selectedCertB64.view());
@@ -209,7 +213,7 @@ TEST_F(Selection, SoftwareTokenTakesItsOneCertificate) {
     const std::string subject(State().selectedCertSubject.view());
 
     // A certificate too large for its field is not cut; it still signs.
-    ASSERT_EQ(0, SoftTokenLogin(tokens.file("big.p12").c_str(), "big-pass"));
+    ASSERT_EQ(0, test::AsOperation(SoftTokenLogin, tokens.file("big.p12").c_str(), "big-pass"));
     EXPECT_EQ(status::certReadFailed, SelectCertificate(kSigningCert));
     EXPECT_EQ("openssl d2i_X509 error!!", State().opMessage.view());
     EXPECT_TRUE(State().selectedCertB64.empty());
