@@ -48,3 +48,7 @@ foreach(case card-type-2 token-info-refused no-card-library)
     VEXO_GPKI_CASE=${case} VEXO_FAKE_P11_SCENARIO=${scenario} VEXO_FAKE_P11_LOG=${work}/p11-calls.log
     VEXO_FAKE_CARD_ANSWER=${work}/answer.txt VEXO_FAKE_CARD_LOG=${work}/calls.log)
 endforeach()
+
+# Certificate selection and signing: the PKCS#12 software token, and the SoftHSM card with pcscd.
+vexo_add_junit(jni_sign_soft_token vexo.tests.SoftTokenSignTest ${VEXO_DRIVERS_NONE})
+vexo_add_card_junit(jni_sign_softhsm vexo.tests.SoftHsmSignTest ${VEXO_DRIVERS_SOFTHSM})
