@@ -101,8 +101,9 @@ SignStep MakeSignedDataText(X509* cert, EVP_PKEY* key, const unsigned char* data
         frame.prefix = std::move(der);
         length = 0;
     }
-    std::string out(Base64Writer::TextLength(frame.totalLength(length)), '\0');
-    Base64Writer writer(out.data());
+    std::string out;
+    out.reserve(Base64Writer::TextLength(frame.totalLength(length)));
+    Base64Writer writer(out);
     writer.write(frame.prefix.data(), frame.prefix.size());
     if (length > 0) writer.write(data, length);
     writer.write(frame.suffix.data(), frame.suffix.size());

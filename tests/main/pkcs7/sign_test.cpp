@@ -314,6 +314,8 @@ TEST_F(TokenSigning, TokenThatRefusesToSign) {
     // The private key stayed on the token: PKCS#1 v1.5 by the token over the SHA-256 DigestInfo.
     EXPECT_EQ(1, scenario.count("C_SignInit mechanism=0x1"));
     EXPECT_EQ(1, scenario.count("C_Sign length=51"));
+    // The key size is read once for the signature.
+    EXPECT_EQ(1, scenario.count("C_GetAttributeValue"));
 }
 
 }  // namespace
