@@ -41,7 +41,7 @@ int PKCS11_get_attribute_zeroed(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object,
 }
 
 int PKCS11_get_attribute_bn(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type,
-                            BignumPtr* number) {
+                            Owned<BIGNUM>* number) {
     std::vector<unsigned char> bytes(kBignumAttributeCapacity);
     CK_ULONG length = kBignumAttributeCapacity;
     if (PKCS11_get_attribute(token, object, type, bytes.data(), &length) != 0) return -1;

@@ -21,7 +21,7 @@ int PKCS11_get_attribute_zeroed(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object,
 // Reads a big-endian unsigned attribute into number (reused when present, made when none). 0 or
 // -1.
 int PKCS11_get_attribute_bn(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type,
-                            BignumPtr* number);
+                            Owned<BIGNUM>* number);
 
 // Reads a CK_ULONG attribute (object class, key type, certificate type). 0 or -1.
 int PKCS11_get_attribute_ulong(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type,

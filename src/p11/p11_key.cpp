@@ -79,7 +79,7 @@ const BIGNUM* ComparableModulus(const EVP_PKEY* holder) {
 
 void TokenKeyHolderRelease::operator()(EVP_PKEY* holder) const {
     if (EVP_PKEY_get_base_id(holder) == EVP_PKEY_RSA) {
-        RsaPtr rsa(EVP_PKEY_get1_RSA(holder));
+        Owned<RSA> rsa(EVP_PKEY_get1_RSA(holder));
         if (rsa) RSA_set_ex_data(rsa.get(), 0, nullptr);
     }
     EVP_PKEY_free(holder);
@@ -112,7 +112,7 @@ EVP_PKEY* PKCS11_get_private_key(PKCS11_KEY* key) { return GetKeyHolder(key); }
 EVP_PKEY* PKCS11_get_public_key(PKCS11_KEY* key) { return GetKeyHolder(key); }
 
 int PKCS11_get_key_size(const PKCS11_KEY* key) {
-    BignumPtr modulus;
+    Owned<BIGNUM> modulus;
     if (PKCS11_get_attribute_bn(key->priv->token, key->priv->object, CKA_MODULUS, &modulus) != 0)
         return 0;
     return (BN_num_bits(modulus.get()) + 7) / 8;

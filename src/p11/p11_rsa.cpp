@@ -54,15 +54,15 @@ const RSA_METHOD* PKCS11_get_rsa_method() {
 }
 
 int PKCS11_load_rsa_key(PKCS11_KEY* key, EVP_PKEY* holder) {
-    RsaPtr rsa(EVP_PKEY_get1_RSA(holder));
+    Owned<RSA> rsa(EVP_PKEY_get1_RSA(holder));
     if (!rsa) {
         // Asking a new holder queued an error; like every error queued before, it goes.
         ERR_clear_error();
         rsa.reset(RSA_new());
         if (!rsa) return -1;
     }
-    BignumPtr modulus;
-    BignumPtr exponent;
+    Owned<BIGNUM> modulus;
+    Owned<BIGNUM> exponent;
     PKCS11_TOKEN* token = key->priv->token;
     if (PKCS11_get_attribute_bn(token, key->priv->object, CKA_MODULUS, &modulus) != 0 ||
         PKCS11_get_attribute_bn(token, key->priv->object, CKA_PUBLIC_EXPONENT, &exponent) != 0)
@@ -96,9 +96,9 @@ int PKCS11_rsa_verify(int digestNid, const unsigned char* digest, unsigned int d
     const BIGNUM* exponent = nullptr;
     RSA_get0_key(rsa, &modulus, &exponent, nullptr);
     if (!modulus || !exponent) return 0;
-    RsaPtr plain(RSA_new());
-    BignumPtr modulusCopy(BN_dup(modulus));
-    BignumPtr exponentCopy(BN_dup(exponent));
+    Owned<RSA> plain(RSA_new());
+    Owned<BIGNUM> modulusCopy(BN_dup(modulus));
+    Owned<BIGNUM> exponentCopy(BN_dup(exponent));
     if (!plain || !modulusCopy || !exponentCopy ||
         !RSA_set0_key(plain.get(), modulusCopy.get(), exponentCopy.get(), nullptr))
         return 0;

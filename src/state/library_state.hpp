@@ -80,8 +80,8 @@ struct LibraryState {
 
     // Software token: the key and certificate of the PKCS#12 file given at login.
     FixedText<1024> softTokenPath;
-    PkeyPtr softTokenKey;
-    X509Ptr softTokenCert;
+    Owned<EVP_PKEY> softTokenKey;
+    Owned<X509> softTokenCert;
 
     // What Java reads, and what the last operation reported.
     std::int32_t status = 0;

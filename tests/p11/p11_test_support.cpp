@@ -144,15 +144,15 @@ std::string ModulusHex(X509* cert) {
     return Hex(bytes.data(), bytes.size());
 }
 
-X509Ptr LoadCertificate(const std::string& path) {
+Owned<X509> LoadCertificate(const std::string& path) {
     std::vector<unsigned char> der = ReadFile(path);
     const unsigned char* cursor = der.data();
-    return X509Ptr(d2i_X509(nullptr, &cursor, static_cast<long>(der.size())));
+    return Owned<X509>(d2i_X509(nullptr, &cursor, static_cast<long>(der.size())));
 }
 
-PkeyPtr LoadPrivateKey(const std::string& pemPath) {
-    BioPtr bio(BIO_new_file(pemPath.c_str(), "r"));
-    return PkeyPtr(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+Owned<EVP_PKEY> LoadPrivateKey(const std::string& pemPath) {
+    Owned<BIO> bio(BIO_new_file(pemPath.c_str(), "r"));
+    return Owned<EVP_PKEY>(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
 }
 
 }  // namespace vexo::test

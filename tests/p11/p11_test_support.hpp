@@ -16,10 +16,6 @@
 
 namespace vexo::test {
 
-using PkeyCtxPtr = OpenSslPtr<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
-using MdCtxPtr = OpenSslPtr<EVP_MD_CTX, EVP_MD_CTX_free>;
-using Pkcs7Ptr = OpenSslPtr<PKCS7, PKCS7_free>;
-using X509StorePtr = OpenSslPtr<X509_STORE, X509_STORE_free>;
 
 inline const std::string kFixtureDir = VEXO_TEST_FIXTURE_DIR;
 inline const std::string kFakeModule = kFixtureDir + "/libfake_cryptoki.so";
@@ -111,7 +107,7 @@ std::string Hex(const unsigned char* bytes, std::size_t length);
 std::string ModulusHex(X509* cert);
 
 // The DER of a certificate file, decoded.
-X509Ptr LoadCertificate(const std::string& path);
-PkeyPtr LoadPrivateKey(const std::string& pemPath);
+Owned<X509> LoadCertificate(const std::string& path);
+Owned<EVP_PKEY> LoadPrivateKey(const std::string& pemPath);
 
 }  // namespace vexo::test

@@ -55,11 +55,11 @@ inline std::vector<unsigned char> FromBase64(const std::string& text) {
     return bytes;
 }
 
-inline X509Ptr LoadPemCert(const std::string& name) {
+inline Owned<X509> LoadPemCert(const std::string& name) {
     const std::string path = FixturePath(name);
-    BioPtr file(BIO_new_file(path.c_str(), "r"));
+    Owned<BIO> file(BIO_new_file(path.c_str(), "r"));
     if (!file) throw std::runtime_error("cannot open " + path);
-    X509Ptr cert(PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr));
+    Owned<X509> cert(PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr));
     if (!cert) throw std::runtime_error("no certificate in " + path);
     return cert;
 }

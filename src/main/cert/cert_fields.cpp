@@ -66,7 +66,7 @@ int ReadCertFields(Operation& op, const X509* cert, SdaFields* sdaFields, CertFi
 
 int ReadCertFieldsFromB64(Operation& op, const char* certText, SdaFields* sdaFields, CertFieldTexts& texts) {
     if (!certText) return op.Fail(status::certReadFailed, msg::certInputBase64);
-    const X509Ptr cert = ParseCertText(certText);
+    const Owned<X509> cert = ParseCertText(certText);
     if (!cert) return op.Fail(status::certReadFailed, msg::certD2iX509);
 
     CertFieldTexts made;

@@ -63,7 +63,7 @@ TEST_F(CertEncryptTest, EnvelopedDataForOneRecipientWithTripleDesAndAFreshKey) {
 
     const std::vector<unsigned char> der = FromBase64(first);
     const unsigned char* p = der.data();
-    const Pkcs7Ptr p7(d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())));
+    const Owned<PKCS7> p7(d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())));
     ASSERT_TRUE(p7);
     ASSERT_EQ(NID_pkcs7_enveloped, OBJ_obj2nid(p7->type));
     EXPECT_EQ(1, sk_PKCS7_RECIP_INFO_num(p7->d.enveloped->recipientinfo));

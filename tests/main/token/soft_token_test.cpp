@@ -122,10 +122,9 @@ TEST_F(SoftTokenTest, CertificateLargerThan4096BytesIsEncodedWhole) {
     ASSERT_TRUE(DecodeBase64Text(text.data(), text.size(), der));
     EXPECT_GT(der.size(), 4096u);
     const unsigned char* p = der.data();
-    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+    const Owned<X509> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
     ASSERT_NE(nullptr, cert);
-    EXPECT_EQ(0, X509_cmp(cert, State().softTokenCert.get()));
-    X509_free(cert);
+    EXPECT_EQ(0, X509_cmp(cert.get(), State().softTokenCert.get()));
 }
 
 TEST_F(SoftTokenTest, ResetForgetsKeyAndCertificate) {
