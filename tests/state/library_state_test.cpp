@@ -24,8 +24,8 @@ protected:
 
 TEST_F(LibraryStateTest, StartsEmpty) {
     const LibraryState& s = State();
-    EXPECT_EQ(2, s.tokenType);
-    EXPECT_EQ(0, s.cardType);
+    EXPECT_EQ(TokenType::hardware, s.tokenType);
+    EXPECT_EQ(CardType::none, s.cardType);
     EXPECT_EQ(0, s.status);
     EXPECT_TRUE(s.message.empty());
     EXPECT_TRUE(s.driverList.empty());

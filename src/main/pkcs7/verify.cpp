@@ -76,6 +76,7 @@ int VerifyPKCS7(Operation& op, const char* signedText, const char* certText, boo
     if (ok <= 0 || !signerCert) return op.Fail(status::verifyFailed, msg::verifyFailed);
 
     if (!CertToText(signerCert, verified.signerCertText)) return op.Fail(status::verifyFailed, msg::verifyFailed);
+    verified.signer = UpRef(signerCert);
     result = std::move(verified);
     return op.Ok();
 }
