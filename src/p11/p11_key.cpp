@@ -3,7 +3,6 @@
 
 #include <openssl/rsa.h>
 
-#include <new>
 
 #include "p11/p11_attr.hpp"
 #include "p11/p11_errors.hpp"
@@ -25,16 +24,11 @@ int InitKey(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_OBJECT_CLASS object
     if (keyType != CKK_RSA) return 0;  // only RSA keys are listed
 
     PKCS11_TOKEN_PRIV& tokenPriv = *token->priv;
-    std::unique_ptr<PKCS11_KEY_PRIV> priv(new (std::nothrow) PKCS11_KEY_PRIV);
-    if (!priv) return -1;
+    auto priv = std::make_unique<PKCS11_KEY_PRIV>();
     priv->token = token;
     priv->object = object;
     priv->ops = &kRsaKeyOps;
-    try {
-        tokenPriv.keys.emplace_back();
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    tokenPriv.keys.emplace_back();
     tokenPriv.keyCount = static_cast<int>(tokenPriv.keys.size());
     PKCS11_KEY& key = tokenPriv.keys.back();
     key.priv = std::move(priv);

@@ -15,9 +15,20 @@ PKCS11_KEY* TokenKeyOf(const RSA* rsa) { return static_cast<PKCS11_KEY*>(RSA_get
 
 // The crypto library's entries, each handing over to the token operation of the key that the RSA
 // key stands for.
+// The crypto library calls these from C, so nothing may unwind out of them: any exception is
+// answered as a failed operation.
+template <typename Call>
+int CalledFromC(Call&& call) {
+    try {
+        return call();
+    } catch (...) {
+        return -1;
+    }
+}
+
 int PrivateEncryptEntry(int length, const unsigned char* from, unsigned char* to, RSA* rsa,
                         int padding) {
-    return PKCS11_rsa_sign(length, from, to, TokenKeyOf(rsa), padding);
+    return CalledFromC([&] { return PKCS11_rsa_sign(length, from, to, TokenKeyOf(rsa), padding); });
 }
 
 int PrivateDecryptEntry(int length, const unsigned char* from, unsigned char* to, RSA* rsa,
@@ -26,13 +37,16 @@ int PrivateDecryptEntry(int length, const unsigned char* from, unsigned char* to
     CK_ULONG capacity = static_cast<CK_ULONG>(length > 0 ? length : 0);
     CK_ULONG keySize = static_cast<CK_ULONG>(RSA_size(rsa));
     if (capacity > keySize) capacity = keySize;
-    return PKCS11_rsa_decrypt(length, from, to, capacity, TokenKeyOf(rsa), padding);
+    return CalledFromC([&] { return PKCS11_rsa_decrypt(length, from, to, capacity, TokenKeyOf(rsa), padding); });
 }
 
 int SignEntry(int digestNid, const unsigned char* digest, unsigned int digestLength,
               unsigned char* signature, unsigned int* signatureLength, const RSA* rsa) {
-    return PKCS11_rsa_sign_digest(digestNid, digest, digestLength, signature, signatureLength,
-                                  TokenKeyOf(rsa));
+    // 0 is the sign entry's failure.
+    const int signed_ = CalledFromC([&] {
+        return PKCS11_rsa_sign_digest(digestNid, digest, digestLength, signature, signatureLength, TokenKeyOf(rsa));
+    });
+    return signed_ < 0 ? 0 : signed_;
 }
 
 RSA_METHOD* tokenRsaMethod = nullptr;

@@ -26,3 +26,7 @@ endforeach()
 vexo_add_junit(jni_card_no_reader vexo.tests.CardScenarioTest ${VEXO_DRIVERS_FAKE}
   VEXO_CARD_CASE=no-reader VEXO_FAKE_P11_SCENARIO=${scenarios}/no-token.p11
   PCSCLITE_CSOCK_NAME=${VEXO_TEST_WORK_DIR}/no-pcscd.comm)
+
+# Native allocations above 64 MiB fail in this JVM.
+vexo_add_junit(jni_out_of_memory vexo.tests.OutOfMemoryTest ${VEXO_DRIVERS_NONE}
+  LD_PRELOAD=${CMAKE_BINARY_DIR}/tests/fixtures/libmalloc_limit.so)
