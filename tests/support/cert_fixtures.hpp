@@ -78,25 +78,6 @@ inline std::string CertTextOf(const std::string& name) { return ToBase64(CertDer
 // Base64 of a DER fixture file.
 inline std::string FileTextOf(const std::string& name) { return ToBase64(ReadBytes(FixturePath(name))); }
 
-// A fresh folder under the test work folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = std::string(VEXO_TEST_WORK_DIR) + "/cert-XXXXXX";
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // Sets the process time zone for the life of the scope.
 class TimeZone {

@@ -9,6 +9,7 @@
 
 #include "support/cert_fixtures.hpp"
 #include "state/library_state.hpp"
+#include "support/test_files.hpp"
 
 namespace vexo {
 namespace {
@@ -20,7 +21,7 @@ using test::ReadBytes;
 
 // Opens enveloped data with the openssl command and the signer fixture's key.
 std::vector<unsigned char> OpenWithOpenssl(const std::string& text) {
-    const test::TempDir dir;
+    const test::TempFolder dir;
     test::WriteBytes(dir.file("in.der"), FromBase64(text));
     const int rc = test::RunOpenssl({"smime", "-decrypt", "-binary", "-inform", "DER", "-in", dir.file("in.der"),
                                      "-recip", FixturePath("signer.pem"), "-inkey", FixturePath("signer.key"),

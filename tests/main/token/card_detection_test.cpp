@@ -14,6 +14,7 @@
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 #include "support/operation_runner.hpp"
+#include "support/test_files.hpp"
 
 namespace vexo {
 namespace {
@@ -29,13 +30,10 @@ class CardDetectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         State() = LibraryState{};
-        dir_ = fs::temp_directory_path() / ("vexo-card-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
     }
     void TearDown() override {
         UnloadDriver();
         unsetenv("VEXO_FAKE_P11_SCENARIO");
-        fs::remove_all(dir_);
     }
     void Scenario(const std::string& text) {
         const fs::path file = dir_ / "scenario.p11";
@@ -43,7 +41,8 @@ protected:
         setenv("VEXO_FAKE_P11_SCENARIO", file.c_str(), 1);
     }
 
-    fs::path dir_;
+    test::TempFolder folder_;
+    fs::path dir_ = folder_.path();
 };
 
 TEST_F(CardDetectionTest, CardTypeFollowsTheDriverName) {
