@@ -4,7 +4,8 @@
 
 namespace vexo {
 
-// The buffer size for the big-number attributes (modulus, public exponent).
+// The buffer size for the big-number attributes (modulus, public exponent). Fixed rather than
+// asked of the token, as callers have always had it: a longer value is refused, never cut.
 inline constexpr CK_ULONG kBignumAttributeCapacity = 4196;
 
 // Reads one attribute of a token object on the session of the token's slot (none is opened

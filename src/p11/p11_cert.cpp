@@ -11,6 +11,8 @@
 namespace vexo {
 namespace {
 
+// Certificate values are read into this fixed room, the largest certificate the library takes
+// from a token; a larger certificate is listed without a parsed certificate.
 constexpr CK_ULONG kCertValueCapacity = 4096;
 
 int InitCert(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object) {

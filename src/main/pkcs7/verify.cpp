@@ -57,6 +57,9 @@ int VerifyPKCS7(Operation& op, const char* signedText, const char* certText, boo
 
     VerifiedSignedData verified;
     int ok = 0;
+    // PKCS7_NOVERIFY: only the signature over the content is checked, against the certificate the
+    // signed data carries. Callers judge the signer's chain and validity themselves from the texts
+    // they get back, so no trust store takes part here.
     if (!detached) {
         // Signed data without content inside has nothing to read; the verification then fails.
         if (!PKCS7_get_detached(p7.get())) {
