@@ -30,6 +30,7 @@ class CopyRuleTest {
         STATUS_ONLY,         // status = the result; a success leaves the message
         MESSAGE_ONLY,        // status stays; the message changes only when the operation left one
         GETTER,              // neither changes
+        OPERATION_GETTER,    // a getter that runs an operation: status and message are its report
         PENDING              // declared, not built yet
     }
 
@@ -93,8 +94,12 @@ class CopyRuleTest {
                 "jniGetZoRoruUniformOrganizationID", "jniGetDAVSDAField3Value");
         pending("jniSelectCert", "jniGetCertFinger", "jniGetSelectedCertB64", "jniGetSelectedCertSerial",
                 "jniGetSelectedCertSubject", "jniGetSelectedCertIssuer", "jniGetSelectedCertNotBefore",
-                "jniGetSelectedCertNotAfter", "jniSignPKCS7", "jniSignPKCS7ByFile", "jniGetPKCS7Data",
-                "jniGetGPKICardNo", "jnireadGPKIUserData", "jnigetGPKIUserData");
+                "jniGetSelectedCertNotAfter", "jniSignPKCS7", "jniSignPKCS7ByFile", "jniGetPKCS7Data");
+        // No card was detected: the card number answers "no slot", and a read of the user data,
+        // which runs only on a card of type 1, changes nothing.
+        row("jniGetGPKICardNo", Rule.OPERATION_GETTER, lib::jniGetGPKICardNo);
+        row("jnireadGPKIUserData", Rule.GETTER, () -> lib.jnireadGPKIUserData(null, 0, null, 0));
+        getter("jnigetGPKIUserData");
     }
 
     // An earlier operation's report: 36900 "no hash data!!".
@@ -140,6 +145,10 @@ class CopyRuleTest {
                 // a message; 2 (no reader) leaves the message.
                 assertEquals(EARLIER_STATUS, status);
                 assertEquals(result.equals(1) ? "No Token!" : EARLIER_MESSAGE, message);
+            }
+            case OPERATION_GETTER -> {
+                assertEquals(36915, status);
+                assertEquals("GetPKICardNo no slot!!", message);
             }
             case GETTER -> {
                 assertEquals(EARLIER_STATUS, status);
