@@ -25,27 +25,27 @@ JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetCertFinger(
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSelectedCertB64(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().selectedCertB64.view()); });
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().selectedCert.certB64.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSelectedCertSerial(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().selectedCertSerial.view()); });
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().selectedCert.serial.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSelectedCertSubject(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().selectedCertSubject.view()); });
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().selectedCert.subject.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSelectedCertIssuer(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().selectedCertIssuer.view()); });
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().selectedCert.issuer.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSelectedCertNotBefore(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().selectedCertNotBefore.view()); });
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().selectedCert.notBefore.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSelectedCertNotAfter(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().selectedCertNotAfter.view()); });
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().selectedCert.notAfter.view()); });
 }
 
 }  // extern "C"

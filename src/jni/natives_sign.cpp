@@ -22,7 +22,7 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSignPKCS7(JNIEnv* en
     return RunOperation(Publish::statusAndMessage, [&] {
         // The software token only reads the data, so it signs the array in place. A card may take
         // a while to sign, too long to hold the array pinned: it signs a copy.
-        if (State().tokenType == 1) {
+        if (State().tokenType == vexo::TokenType::software) {
             const ArrayView view(env, data, length);
             return vexo::SignData(view.bytes(), view.size());
         }

@@ -64,14 +64,14 @@ const char* SoftStepMessage(SignStep step) {
 // is framed into the encoding afterwards. The object and its streams are gone when this returns.
 SignStep EncodeWithoutContent(X509* cert, EVP_PKEY* key, const unsigned char* data, std::size_t length,
                               std::vector<unsigned char>& der) {
-    Pkcs7Ptr p7(PKCS7_new());
+    Owned<PKCS7> p7(PKCS7_new());
     if (!p7) return SignStep::pkcs7New;
     if (!PKCS7_set_type(p7.get(), NID_pkcs7_signed)) return SignStep::setType;
     if (!PKCS7_add_signature(p7.get(), cert, key, EVP_sha256())) return SignStep::addSignature;
     if (!PKCS7_add_certificate(p7.get(), cert) || !PKCS7_content_new(p7.get(), NID_pkcs7_data))
         return SignStep::addCertificate;
     if (!PKCS7_set_detached(p7.get(), 1)) return SignStep::addCertificate;
-    BioPtr stream(PKCS7_dataInit(p7.get(), nullptr));
+    Owned<BIO> stream(PKCS7_dataInit(p7.get(), nullptr));
     if (!stream) return SignStep::dataInit;
     // The length is below the signable limit, so it fits one write.
     const int count = static_cast<int>(length);
@@ -125,9 +125,9 @@ struct Signer {
 
 Signer CurrentSigner() {
     const LibraryState& s = State();
-    if (s.tokenType == 1) return {s.softTokenCert.get(), s.softTokenKey.get()};
-    if (!s.selected || !s.selected->cert) return {};
-    return {s.selected->cert->x509.get(), s.selected->privateKey};
+    if (s.tokenType == TokenType::software) return {s.softTokenCert.get(), s.softTokenKey.get()};
+    if (!s.selected) return {};
+    return {s.selected->cert.get(), s.selected->privateKey.get()};
 }
 
 }  // namespace
@@ -148,13 +148,13 @@ int SignWithToken(Operation& op, const SelectedCert* selected, const unsigned ch
     if (!data) return op.Fail(status::missingInput, msg::noSignData);
     if (length == 0) return op.Fail(status::missingInput, msg::noSignDataSize);
     if (!s.currentSlot) return op.Fail(status::notReady, msg::noSlot);
-    if (!selected || !selected->cert || !selected->cert->x509 || !selected->privateKey)
-        return op.Fail(status::noCert, msg::noCertOrKey);
-    X509* cert = selected->cert->x509.get();
-    if (length > MaxSignableLength(cert, selected->privateKey)) return op.Fail(status::tooLarge, msg::signDataTooLarge);
+    if (!selected || !selected->cert || !selected->privateKey) return op.Fail(status::noCert, msg::noCertOrKey);
+    X509* cert = selected->cert.get();
+    EVP_PKEY* key = selected->privateKey.get();
+    if (length > MaxSignableLength(cert, key)) return op.Fail(status::tooLarge, msg::signDataTooLarge);
 
     std::string text;
-    const SignStep step = MakeSignedDataText(cert, selected->privateKey, data, length, true, text);
+    const SignStep step = MakeSignedDataText(cert, key, data, length, true, text);
     if (step != SignStep::done) return op.Fail(status::signFailed, TokenStepMessage(step));
     result = std::move(text);
     return op.Ok();
@@ -191,8 +191,8 @@ namespace {
 int SignAndKeep(Operation& op, const unsigned char* data, std::size_t length) {
     LibraryState& s = State();
     std::string text;
-    const int result = s.tokenType == 1 ? SignWithSoftToken(op, data, false, length, text, nullptr)
-                                        : SignWithToken(op, s.selected.get(), data, length, text);
+    const int result = s.tokenType == TokenType::software ? SignWithSoftToken(op, data, false, length, text, nullptr)
+                                                          : SignWithToken(op, s.selected.get(), data, length, text);
     if (result == status::ok) s.pkcs7Data = std::move(text);
     return result;
 }

@@ -20,16 +20,15 @@ namespace {
 
 enum KeyUsageBit { digitalSignature = 0, nonRepudiation = 1, keyEncipherment = 2, dataEncipherment = 3 };
 
-using BitStringPtr = OpenSslPtr<ASN1_BIT_STRING, ASN1_BIT_STRING_free>;
-
 struct KeyUsage {
-    BitStringPtr bits;
+    Owned<ASN1_BIT_STRING> bits;
     bool has(KeyUsageBit bit) const { return bits && ASN1_BIT_STRING_get_bit(bits.get(), bit) == 1; }
 };
 
 KeyUsage ReadKeyUsage(const X509* cert) {
     if (!cert) return {};
-    return {BitStringPtr(static_cast<ASN1_BIT_STRING*>(X509_get_ext_d2i(cert, NID_key_usage, nullptr, nullptr)))};
+    return {
+        Owned<ASN1_BIT_STRING>(static_cast<ASN1_BIT_STRING*>(X509_get_ext_d2i(cert, NID_key_usage, nullptr, nullptr)))};
 }
 
 bool FitsKind(int kind, const X509* cert) {
@@ -61,13 +60,13 @@ void StoreCertText(const std::string& text, FixedText<kCertTextCapacity>& field)
 
 void StoreTexts(const SelectionTexts& texts) {
     LibraryState& s = State();
-    if (texts.certText) StoreCertText(*texts.certText, s.selectedCertB64);
+    if (texts.certText) StoreCertText(*texts.certText, s.selectedCert.certB64);
     if (texts.fields) {
-        s.selectedCertSubject.assign(texts.fields->subject);
-        s.selectedCertIssuer.assign(texts.fields->issuer);
-        s.selectedCertSerial.assign(texts.fields->serial);
-        s.selectedCertNotBefore.assign(texts.fields->notBefore);
-        s.selectedCertNotAfter.assign(texts.fields->notAfter);
+        s.selectedCert.subject.assign(texts.fields->subject);
+        s.selectedCert.issuer.assign(texts.fields->issuer);
+        s.selectedCert.serial.assign(texts.fields->serial);
+        s.selectedCert.notBefore.assign(texts.fields->notBefore);
+        s.selectedCert.notAfter.assign(texts.fields->notAfter);
     }
     if (texts.finger) s.certFinger.assign(*texts.finger);
 }
@@ -111,7 +110,7 @@ int SelectTokenCert(Operation& op, int kind, SelectionTexts& texts) {
     if (result != status::ok) return result;
 
     CertFieldTexts fields;
-    const int read = ReadCertFields(op, s.selected->cert->x509.get(), ClearedSdaFields(), fields);
+    const int read = ReadCertFields(op, s.selected->cert.get(), ClearedSdaFields(), fields);
     if (read != status::ok) return read;
     texts.certText = fields.certText;
     texts.fields = std::move(fields);
@@ -162,10 +161,13 @@ int SelectCert(Operation& op, int kind, SelectedCert& selected) {
     if (!key) return op.Fail(status::noPrivateKey, msg::noKeyOrNoLogin);
     EVP_PKEY* holder = PKCS11_get_private_key(key);
     if (!holder) return op.Fail(status::noPrivateKey, msg::noKey);
+    // The selection holds references of its own: a key list dropped later leaves it a key holder
+    // whose token operations refuse, never one that is gone.
+    SelectedCert made{UpRef(chosen->x509.get()), UpRef(holder)};
+    if (!made.cert || !made.privateKey) return op.Fail(status::noPrivateKey, msg::noKey);
     // The lookups leave errors of unreadable attributes behind; the selection succeeded.
     op.ForgetCryptoErrors();
-    selected.cert = chosen;
-    selected.privateKey = holder;
+    selected = std::move(made);
     return op.Ok();
 }
 
@@ -174,7 +176,8 @@ int SelectCertificate(int kind) {
     LibraryState& s = State();
     s.selected.reset();
     SelectionTexts texts;
-    const int result = s.tokenType == 1 ? SelectSoftTokenCert(op, texts) : SelectTokenCert(op, kind, texts);
+    const int result =
+        s.tokenType == TokenType::software ? SelectSoftTokenCert(op, texts) : SelectTokenCert(op, kind, texts);
     StoreTexts(texts);
     return result;
 }

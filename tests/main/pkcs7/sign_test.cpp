@@ -82,7 +82,7 @@ protected:
     }
     void SetUp() override {
         State() = LibraryState{};
-        State().tokenType = 1;
+        State().tokenType = TokenType::software;
         State().cryptoReady = true;
         UseSigner(cert_, key_);
     }
@@ -146,10 +146,10 @@ TEST_F(SoftSigning, PeersAcceptTheSignature) {
 }
 
 TEST_F(SoftSigning, RefusalsKeepTheEarlierSignature) {
-    PkeyPtr ed25519(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
+    Owned<EVP_PKEY> ed25519(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
     // The certificate's public key alone: the signature cannot be made.
     EVP_PKEY* publicOnly = X509_get_pubkey(cert_);
-    PkeyPtr publicHolder(publicOnly);
+    Owned<EVP_PKEY> publicHolder(publicOnly);
     const unsigned char data[] = "abc";
     const struct {
         const char* name;
@@ -251,8 +251,8 @@ TEST_F(TokenSigning, SoftHsmKeySignsAsSoftwareWouldAndPeersAgree) {
 
     const Bytes content = {'s', 'i', 'g', 0, 'n', 0};
     ASSERT_EQ(status::ok, SignData(content.data(), content.size()));
-    X509Ptr cert = test::LoadCertificate(token.file("sign-cert.der"));
-    PkeyPtr key = test::LoadPrivateKey(token.file("sign-key.pem"));
+    Owned<X509> cert = test::LoadCertificate(token.file("sign-cert.der"));
+    Owned<EVP_PKEY> key = test::LoadPrivateKey(token.file("sign-key.pem"));
     EXPECT_EQ(PlainSignature(cert.get(), key.get(), content), State().pkcs7Data);
 
     const test::PeerVerdict peer = test::VerifyWithOpenssl(State().pkcs7Data);
@@ -261,6 +261,17 @@ TEST_F(TokenSigning, SoftHsmKeySignsAsSoftwareWouldAndPeersAgree) {
     EXPECT_EQ(1, peer.signerCount);
     EXPECT_EQ(NID_sha256, peer.digestNid);
     EXPECT_EQ(0, X509_cmp(cert.get(), peer.signer.get()));
+
+    // A selection kept past the key list it came from (a new selection drops it) signs no more,
+    // and uses nothing that is gone.
+    SelectedCert kept{UpRef(State().selected->cert.get()), UpRef(State().selected->privateKey.get())};
+    ASSERT_EQ(status::ok, SelectCertificate(kSigningCert));
+    std::string text;
+    EXPECT_EQ(status::signFailed, test::AsOperation([&](Operation& op) {
+                  return SignWithToken(op, &kept, content.data(), content.size(), text);
+              }));
+    EXPECT_EQ("openssl PKCS7_dataFinal Error!!", State().opMessage.view());
+    EXPECT_TRUE(text.empty());
 }
 
 TEST_F(TokenSigning, RefusedWithoutWhatItNeeds) {
@@ -289,7 +300,7 @@ TEST_F(TokenSigning, RefusedWithoutWhatItNeeds) {
 TEST_F(TokenSigning, TokenThatRefusesToSign) {
     TempFolder folder;
     test::MakeCertificate(folder, "card", "rsa:2048");
-    X509Ptr cert = test::LoadCertificate(folder.file("card-cert.der"));
+    Owned<X509> cert = test::LoadCertificate(folder.file("card-cert.der"));
     test::FakeScenario scenario(
         "slot\ntoken label=Card pin=1234\n"
         "object class=certificate id=hex:01 value=file:" +
@@ -305,7 +316,8 @@ TEST_F(TokenSigning, TokenThatRefusesToSign) {
     ASSERT_EQ(0, PKCS11_enum_certs(token, &certs, &count));
     PKCS11_KEY* key = PKCS11_find_key_for_cert(token, certs[0].x509.get(), true);
     ASSERT_NE(nullptr, key);
-    State().selected = std::make_unique<SelectedCert>(SelectedCert{&certs[0], PKCS11_get_private_key(key)});
+    State().selected =
+        std::make_unique<SelectedCert>(SelectedCert{UpRef(certs[0].x509.get()), UpRef(PKCS11_get_private_key(key))});
     scenario.clearCalls();
 
     const unsigned char data[] = "abc";

@@ -14,12 +14,12 @@
 namespace vexo::test {
 
 std::string PlainSignature(X509* cert, EVP_PKEY* key, const Bytes& content, bool detached) {
-    Pkcs7Ptr p7(PKCS7_new());
+    Owned<PKCS7> p7(PKCS7_new());
     if (!p7 || !PKCS7_set_type(p7.get(), NID_pkcs7_signed) || !PKCS7_add_signature(p7.get(), cert, key, EVP_sha256()) ||
         !PKCS7_add_certificate(p7.get(), cert) || !PKCS7_content_new(p7.get(), NID_pkcs7_data))
         throw std::runtime_error("cannot make the signed data");
     if (detached) PKCS7_set_detached(p7.get(), 1);
-    BioPtr stream(PKCS7_dataInit(p7.get(), nullptr));
+    Owned<BIO> stream(PKCS7_dataInit(p7.get(), nullptr));
     if (!stream || BIO_write(stream.get(), content.data(), static_cast<int>(content.size())) <= 0 ||
         BIO_flush(stream.get()) <= 0 || !PKCS7_dataFinal(p7.get(), stream.get()))
         throw std::runtime_error("cannot sign");
@@ -45,11 +45,11 @@ PeerVerdict VerifyWithOpenssl(const std::string& signatureText) {
     verdict.verified = std::system(command.c_str()) == 0;
     if (!verdict.verified) return verdict;
     verdict.content = ReadFile(folder.file("content"));
-    BioPtr pem(BIO_new_file(folder.file("signer.pem").c_str(), "r"));
+    Owned<BIO> pem(BIO_new_file(folder.file("signer.pem").c_str(), "r"));
     verdict.signer.reset(pem ? PEM_read_bio_X509(pem.get(), nullptr, nullptr, nullptr) : nullptr);
 
     const unsigned char* cursor = der.data();
-    Pkcs7Ptr p7(d2i_PKCS7(nullptr, &cursor, static_cast<long>(der.size())));
+    Owned<PKCS7> p7(d2i_PKCS7(nullptr, &cursor, static_cast<long>(der.size())));
     STACK_OF(PKCS7_SIGNER_INFO)* signers = p7 ? PKCS7_get_signer_info(p7.get()) : nullptr;
     verdict.signerCount = signers ? sk_PKCS7_SIGNER_INFO_num(signers) : 0;
     if (verdict.signerCount > 0) {

@@ -22,7 +22,7 @@ std::string PlainSignature(X509* cert, EVP_PKEY* key, const Bytes& content, bool
 struct PeerVerdict {
     bool verified = false;
     Bytes content;
-    X509Ptr signer;
+    Owned<X509> signer;
     int signerCount = 0;
     int digestNid = 0;
 };

@@ -23,8 +23,8 @@ namespace {
 
 using test::TempFolder;
 
-X509Ptr CertWithKeyUsage(const char* usage) {
-    X509Ptr cert(X509_new());
+Owned<X509> CertWithKeyUsage(const char* usage) {
+    Owned<X509> cert(X509_new());
     if (usage) {
         X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, nullptr, NID_key_usage, usage);
         X509_add_ext(cert.get(), extension, -1);
@@ -52,7 +52,7 @@ TEST(KeyUsage, SigningAndEncryptionCertificates) {
         {nullptr, false, false},
     };
     for (const auto& c : cases) {
-        const X509Ptr cert = CertWithKeyUsage(c.usage);
+        const Owned<X509> cert = CertWithKeyUsage(c.usage);
         const char* name = c.usage ? c.usage : "no extension";
         EXPECT_EQ(c.sign, IsSignCert(cert.get())) << name;
         EXPECT_EQ(c.encrypt, IsEncryptCert(cert.get())) << name;
@@ -109,7 +109,7 @@ protected:
         std::string text = "slot\ntoken label=Card pin=1234\n";
         int id = 1;
         for (const char* name : names) {
-            const X509Ptr cert = test::LoadCertificate(File(std::string(name) + "-cert.der"));
+            const Owned<X509> cert = test::LoadCertificate(File(std::string(name) + "-cert.der"));
             text += "object class=certificate id=hex:0" + std::to_string(id) + " value=file:" + File(name) +
                     "-cert.der\nobject class=private-key key-type=rsa id=hex:0" + std::to_string(id) +
                     " exponent=" + exponent + " modulus=hex:" + test::ModulusHex(cert.get()) + "\n";
@@ -134,17 +134,17 @@ TEST_F(Selection, SoftHsmTokenChoosesByUsageKeyAndLatestStart) {
     ASSERT_EQ(status::ok, SelectCertificate(kSigningCert));
     EXPECT_TRUE(State().opMessage.empty());
     ASSERT_TRUE(State().selected && State().selected->cert && State().selected->privateKey);
-    EXPECT_EQ(CertText("ds"), State().selectedCertB64.view());
-    EXPECT_EQ("CN=VEXO ds,O=VEXO Selection", State().selectedCertSubject.view());
-    EXPECT_EQ("CN=VEXO ds,O=VEXO Selection", State().selectedCertIssuer.view());
-    EXPECT_EQ("1002", State().selectedCertSerial.view());
-    EXPECT_EQ("20220101080000", State().selectedCertNotBefore.view());
-    EXPECT_EQ("20450101080000", State().selectedCertNotAfter.view());
+    EXPECT_EQ(CertText("ds"), State().selectedCert.certB64.view());
+    EXPECT_EQ("CN=VEXO ds,O=VEXO Selection", State().selectedCert.subject.view());
+    EXPECT_EQ("CN=VEXO ds,O=VEXO Selection", State().selectedCert.issuer.view());
+    EXPECT_EQ("1002", State().selectedCert.serial.view());
+    EXPECT_EQ("20220101080000", State().selectedCert.notBefore.view());
+    EXPECT_EQ("20450101080000", State().selectedCert.notAfter.view());
     EXPECT_EQ(28u, State().certFinger.length());
     EXPECT_TRUE(State().sdaFields->type(1).empty());
 
     ASSERT_EQ(status::ok, SelectCertificate(kEncryptionCert));
-    EXPECT_EQ(CertText("kede"), State().selectedCertB64.view());
+    EXPECT_EQ(CertText("kede"), State().selectedCert.certB64.view());
     const std::string finger(State().certFinger.view());
 
     // A failed selection empties the selection and keeps the texts.
@@ -152,8 +152,8 @@ TEST_F(Selection, SoftHsmTokenChoosesByUsageKeyAndLatestStart) {
     EXPECT_EQ("No Cert!!", State().opMessage.view());
     ASSERT_TRUE(State().selected);
     EXPECT_EQ(nullptr, State().selected->cert);
-    EXPECT_EQ(CertText("kede"), State().selectedCertB64.view());
-    EXPECT_EQ("CN=VEXO kede,O=VEXO Selection", State().selectedCertSubject.view());
+    EXPECT_EQ(CertText("kede"), State().selectedCert.certB64.view());
+    EXPECT_EQ("CN=VEXO kede,O=VEXO Selection", State().selectedCert.subject.view());
     EXPECT_EQ(finger, State().certFinger.view());
 }
 
@@ -180,7 +180,7 @@ TEST_F(Selection, FaultScenarios) {
         EXPECT_EQ(c.status, SelectCertificate(kSigningCert)) << c.name;
         EXPECT_EQ(c.message, State().opMessage.view()) << c.name;
         if (c.chosen) {
-            EXPECT_EQ(CertText(c.chosen), State().selectedCertB64.view()) << c.name;
+            EXPECT_EQ(CertText(c.chosen), State().selectedCert.certB64.view()) << c.name;
         }
         State().selected.reset();
         UnloadDriver();
@@ -200,24 +200,24 @@ TEST_F(Selection, SoftwareTokenTakesItsOneCertificate) {
     ASSERT_EQ(0, std::system(
                      ("'" VEXO_TEST_SOURCE_DIR "/fixtures/make_soft_tokens.sh' '" + tokens.path() + "' >/dev/null 2>&1")
                          .c_str()));
-    State().tokenType = 1;
+    State().tokenType = TokenType::software;
     EXPECT_EQ(status::pkcs12NoCert, SelectCertificate(kSigningCert));
     EXPECT_EQ("No PKCS12 Cert!", State().opMessage.view());
 
     ASSERT_EQ(0, test::AsOperation(SoftTokenLogin, tokens.file("modern.p12").c_str(), "modern-pass"));
     ASSERT_EQ(status::ok, SelectCertificate(7));  // the kind does not matter
     EXPECT_EQ(nullptr, State().selected);
-    EXPECT_EQ(FileCertText(tokens.file("signer.der")), State().selectedCertB64.view());
-    EXPECT_EQ("C=KR,O=Vexo Test,OU=Software Token,CN=Test Signer", State().selectedCertSubject.view());
+    EXPECT_EQ(FileCertText(tokens.file("signer.der")), State().selectedCert.certB64.view());
+    EXPECT_EQ("C=KR,O=Vexo Test,OU=Software Token,CN=Test Signer", State().selectedCert.subject.view());
     EXPECT_EQ(28u, State().certFinger.length());
-    const std::string subject(State().selectedCertSubject.view());
+    const std::string subject(State().selectedCert.subject.view());
 
     // A certificate too large for its field is not cut; it still signs.
     ASSERT_EQ(0, test::AsOperation(SoftTokenLogin, tokens.file("big.p12").c_str(), "big-pass"));
     EXPECT_EQ(status::certReadFailed, SelectCertificate(kSigningCert));
     EXPECT_EQ("openssl d2i_X509 error!!", State().opMessage.view());
-    EXPECT_TRUE(State().selectedCertB64.empty());
-    EXPECT_EQ(subject, State().selectedCertSubject.view());
+    EXPECT_TRUE(State().selectedCert.certB64.empty());
+    EXPECT_EQ(subject, State().selectedCert.subject.view());
     const unsigned char data[] = "abc";
     EXPECT_EQ(status::ok, SignData(data, 3));
 }
