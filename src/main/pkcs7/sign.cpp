@@ -4,7 +4,6 @@
 #include <openssl/pkcs7.h>
 
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "main/pkcs7/signed_data_frame.hpp"
