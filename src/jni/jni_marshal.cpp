@@ -1,7 +1,6 @@
 #include "jni/jni_marshal.hpp"
 
 #include <cstring>
-#include <new>
 #include <openssl/crypto.h>
 
 namespace vexo::jni {
@@ -20,8 +19,7 @@ const unsigned char kEmpty[1] = {0};
 ArgumentBuffer::ArgumentBuffer(JNIEnv* env, jbyteArray array, jint length) {
     if (!array) return;
     const jint n = UsableLength(env, array, length);
-    bytes_.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(n) + 1]);
-    if (!bytes_) return;
+    bytes_.reset(new unsigned char[static_cast<std::size_t>(n) + 1]);
     if (n > 0) env->GetByteArrayRegion(array, 0, n, reinterpret_cast<jbyte*>(bytes_.get()));
     bytes_[n] = 0;
     size_ = static_cast<std::size_t>(n);
@@ -64,7 +62,11 @@ jbyteArray TextToJava(JNIEnv* env, const char* text) {
 }
 
 jbyteArray HandOverToJava(JNIEnv* env, std::string& field) {
-    jbyteArray array = TextToJava(env, std::string_view(field));
+    // A handed-over text is base64 the library made, whole and without zero bytes: it goes as it
+    // is, without a search for a terminator through what may be megabytes.
+    const auto n = static_cast<jsize>(field.size());
+    jbyteArray array = env->NewByteArray(n);
+    if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(field.data()));
     // Without an array (the VM is out of memory) the text stays for a later call.
     if (array) {
         field.clear();

@@ -13,6 +13,7 @@
 #include "state/library_state.hpp"
 #include "state/operation.hpp"
 #include "util/base64.hpp"
+#include "util/openssl_holders.hpp"
 
 namespace {
 
@@ -29,16 +30,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const unsigned char* p = data;
-    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(size));
+    const vexo::Owned<X509> cert(d2i_X509(nullptr, &p, static_cast<long>(size)));
     vexo::SdaFields sda{};
     if (cert) {
         vexo::Operation op;
         vexo::CertFieldTexts texts;
-        if (vexo::ReadCertFields(op, cert, &sda, texts) == 0) {
+        if (vexo::ReadCertFields(op, cert.get(), &sda, texts) == 0) {
             CheckTime(texts.notBefore);
             CheckTime(texts.notAfter);
         }
-        X509_free(cert);
     }
     std::string text;
     if (!vexo::EncodeBase64Text(data, size, text)) return 0;

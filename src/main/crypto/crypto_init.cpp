@@ -3,17 +3,19 @@
 #include <openssl/crypto.h>
 #include <openssl/provider.h>
 
-#include <memory>
-
 #include "state/library_state.hpp"
+#include "util/openssl_holders.hpp"
 
 namespace vexo {
-namespace {
 
-struct ProviderUnload {
+template <>
+struct Release<OSSL_PROVIDER> {
     void operator()(OSSL_PROVIDER* provider) const { OSSL_PROVIDER_unload(provider); }
 };
-using ProviderPtr = std::unique_ptr<OSSL_PROVIDER, ProviderUnload>;
+
+namespace {
+
+using ProviderPtr = Owned<OSSL_PROVIDER>;
 
 // The providers this library loaded. They stay for the life of the process; the holders go at exit,
 // and since they are made after the crypto library registered its own clean-up, they go before it,

@@ -6,31 +6,32 @@
 
 #include <cstring>
 #include <limits>
-#include <memory>
+
+#include "util/openssl_holders.hpp"
 
 namespace vexo {
+
+// The parameter records and lists read here, released by their own free functions.
+template <>
+struct Release<PBEPARAM> : FreeWith<PBEPARAM, PBEPARAM_free> {};
+template <>
+struct Release<PBE2PARAM> : FreeWith<PBE2PARAM, PBE2PARAM_free> {};
+template <>
+struct Release<PBKDF2PARAM> : FreeWith<PBKDF2PARAM, PBKDF2PARAM_free> {};
+template <>
+struct Release<SCRYPT_PARAMS> : FreeWith<SCRYPT_PARAMS, SCRYPT_PARAMS_free> {};
+template <>
+struct Release<STACK_OF(PKCS7)> {
+    void operator()(STACK_OF(PKCS7) * parts) const { sk_PKCS7_pop_free(parts, PKCS7_free); }
+};
+template <>
+struct Release<STACK_OF(PKCS12_SAFEBAG)> {
+    void operator()(STACK_OF(PKCS12_SAFEBAG) * bags) const { sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free); }
+};
+
 namespace {
 
 constexpr std::uint64_t kOverBound = std::numeric_limits<std::uint64_t>::max();
-
-struct AuthSafesFree {
-    void operator()(STACK_OF(PKCS7) * parts) const { sk_PKCS7_pop_free(parts, PKCS7_free); }
-};
-struct SafeBagsFree {
-    void operator()(STACK_OF(PKCS12_SAFEBAG) * bags) const { sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free); }
-};
-struct PbeParamFree {
-    void operator()(PBEPARAM* p) const { PBEPARAM_free(p); }
-};
-struct Pbe2ParamFree {
-    void operator()(PBE2PARAM* p) const { PBE2PARAM_free(p); }
-};
-struct Pbkdf2ParamFree {
-    void operator()(PBKDF2PARAM* p) const { PBKDF2PARAM_free(p); }
-};
-struct ScryptParamsFree {
-    void operator()(SCRYPT_PARAMS* p) const { SCRYPT_PARAMS_free(p); }
-};
 
 // An absent count means one iteration; a negative one or one past 64 bits counts as over the bound.
 std::uint64_t CountOf(const ASN1_INTEGER* count) {
@@ -45,9 +46,9 @@ std::uint64_t Product(std::uint64_t a, std::uint64_t b) {
     return a * b;
 }
 
-template <typename T, typename Free>
-std::unique_ptr<T, Free> Unpack(const ASN1_TYPE* parameter, const ASN1_ITEM* item) {
-    return std::unique_ptr<T, Free>(static_cast<T*>(ASN1_TYPE_unpack_sequence(item, parameter)));
+template <typename T>
+Owned<T> Unpack(const ASN1_TYPE* parameter, const ASN1_ITEM* item) {
+    return Owned<T>(static_cast<T*>(ASN1_TYPE_unpack_sequence(item, parameter)));
 }
 
 // The key-derivation count of a password-based encryption algorithm; 0 for one that names none (the
@@ -62,20 +63,19 @@ std::uint64_t AlgorithmCount(const X509_ALGOR* algorithm) {
     const ASN1_TYPE* parameter = algorithm->parameter;
 
     if (OBJ_obj2nid(oid) != NID_pbes2) {
-        auto pbe = Unpack<PBEPARAM, PbeParamFree>(parameter, ASN1_ITEM_rptr(PBEPARAM));
+        auto pbe = Unpack<PBEPARAM>(parameter, ASN1_ITEM_rptr(PBEPARAM));
         return pbe ? CountOf(pbe->iter) : 0;
     }
-    auto pbes2 = Unpack<PBE2PARAM, Pbe2ParamFree>(parameter, ASN1_ITEM_rptr(PBE2PARAM));
+    auto pbes2 = Unpack<PBE2PARAM>(parameter, ASN1_ITEM_rptr(PBE2PARAM));
     if (!pbes2 || !pbes2->keyfunc || !pbes2->keyfunc->parameter) return 0;
     const X509_ALGOR* keyFunction = pbes2->keyfunc;
     switch (OBJ_obj2nid(keyFunction->algorithm)) {
         case NID_id_pbkdf2: {
-            auto pbkdf2 = Unpack<PBKDF2PARAM, Pbkdf2ParamFree>(keyFunction->parameter, ASN1_ITEM_rptr(PBKDF2PARAM));
+            auto pbkdf2 = Unpack<PBKDF2PARAM>(keyFunction->parameter, ASN1_ITEM_rptr(PBKDF2PARAM));
             return pbkdf2 ? CountOf(pbkdf2->iter) : 0;
         }
         case NID_id_scrypt: {
-            auto scrypt =
-                Unpack<SCRYPT_PARAMS, ScryptParamsFree>(keyFunction->parameter, ASN1_ITEM_rptr(SCRYPT_PARAMS));
+            auto scrypt = Unpack<SCRYPT_PARAMS>(keyFunction->parameter, ASN1_ITEM_rptr(SCRYPT_PARAMS));
             if (!scrypt) return 0;
             return Product(Product(CountOf(scrypt->costParameter), CountOf(scrypt->blockSize)),
                            CountOf(scrypt->parallelizationParameter));
@@ -129,14 +129,14 @@ bool Pkcs12IterationsWithinBounds(const PKCS12* container, const char* password)
     PKCS12_get0_mac(&mac, nullptr, nullptr, &macCount, container);
     if (mac && !sum.Add(CountOf(macCount))) return false;
 
-    std::unique_ptr<STACK_OF(PKCS7), AuthSafesFree> parts(PKCS12_unpack_authsafes(container));
+    Owned<STACK_OF(PKCS7)> parts(PKCS12_unpack_authsafes(container));
     if (!parts) return true;  // the parse reports a file without readable parts
     // First every count that can be seen without a key, then those inside the encrypted parts.
     for (int i = 0; i < sk_PKCS7_num(parts.get()); ++i) {
         PKCS7* part = sk_PKCS7_value(parts.get(), i);
         const int type = OBJ_obj2nid(part->type);
         if (type == NID_pkcs7_data) {
-            std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), SafeBagsFree> bags(PKCS12_unpack_p7data(part));
+            Owned<STACK_OF(PKCS12_SAFEBAG)> bags(PKCS12_unpack_p7data(part));
             if (bags && !sum.AddBags(bags.get())) return false;
         } else if (type == NID_pkcs7_encrypted && part->d.encrypted && part->d.encrypted->enc_data) {
             if (!sum.Add(AlgorithmCount(part->d.encrypted->enc_data->algorithm))) return false;
@@ -146,8 +146,7 @@ bool Pkcs12IterationsWithinBounds(const PKCS12* container, const char* password)
     for (int i = 0; i < sk_PKCS7_num(parts.get()); ++i) {
         PKCS7* part = sk_PKCS7_value(parts.get(), i);
         if (OBJ_obj2nid(part->type) != NID_pkcs7_encrypted) continue;
-        std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), SafeBagsFree> bags(
-            PKCS12_unpack_p7encdata(part, password, passwordLength));
+        Owned<STACK_OF(PKCS12_SAFEBAG)> bags(PKCS12_unpack_p7encdata(part, password, passwordLength));
         // An empty password may also stand for none, as the parse tries both.
         if (!bags && passwordLength == 0) bags.reset(PKCS12_unpack_p7encdata(part, nullptr, 0));
         if (bags && !sum.AddBags(bags.get())) return false;

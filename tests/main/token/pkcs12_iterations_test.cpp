@@ -14,12 +14,14 @@
 #include "state/status_codes.hpp"
 #include "support/cert_fixtures.hpp"
 #include "support/operation_runner.hpp"
+#include "support/test_files.hpp"
+#include "util/openssl_holders.hpp"
 
 namespace vexo {
 namespace {
 
 using test::AsOperation;
-using test::TempDir;
+using test::TempFolder;
 
 const unsigned char kSalt[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 const char* const kPassword = "count-pass";
@@ -27,10 +29,10 @@ const char* const kPassword = "count-pass";
 // Files with stated counts of any size, built without deriving a key with them: the encrypted bytes
 // are filler, so only a refusal before the derivation keeps the login quick and its answer exact.
 void SetCount(ASN1_INTEGER* target, const char* decimal) {
-    BIGNUM* number = nullptr;
-    ASSERT_TRUE(BN_dec2bn(&number, decimal));
-    ASSERT_TRUE(BN_to_ASN1_INTEGER(number, target));
-    BN_free(number);
+    BIGNUM* parsed = nullptr;
+    ASSERT_TRUE(BN_dec2bn(&parsed, decimal));
+    const Owned<BIGNUM> number(parsed);
+    ASSERT_TRUE(BN_to_ASN1_INTEGER(number.get(), target));
 }
 
 // A PKCS#12 password-based encryption algorithm (triple DES) with the count.
@@ -124,19 +126,18 @@ std::vector<unsigned char> MakeFile(const FileCounts& counts) {
         sk_PKCS7_push(parts, part);
     }
 
-    PKCS12* container = PKCS12_init(NID_pkcs7_data);
-    PKCS12_pack_authsafes(container, parts);
+    const Owned<PKCS12> container(PKCS12_init(NID_pkcs7_data));
+    PKCS12_pack_authsafes(container.get(), parts);
     sk_PKCS7_pop_free(parts, PKCS7_free);
     if (counts.mac) {
         // A MAC value of zeros with a count of 2 (1 would leave the count out), then the count set.
-        PKCS12_setup_mac(container, 2, const_cast<unsigned char*>(kSalt), sizeof kSalt, EVP_sha256());
+        PKCS12_setup_mac(container.get(), 2, const_cast<unsigned char*>(kSalt), sizeof kSalt, EVP_sha256());
         const ASN1_INTEGER* macCount = nullptr;
-        PKCS12_get0_mac(nullptr, nullptr, nullptr, &macCount, container);
+        PKCS12_get0_mac(nullptr, nullptr, nullptr, &macCount, container.get());
         SetCount(const_cast<ASN1_INTEGER*>(macCount), counts.mac);
     }
     unsigned char* der = nullptr;
-    const int length = i2d_PKCS12(container, &der);
-    PKCS12_free(container);
+    const int length = i2d_PKCS12(container.get(), &der);
     std::vector<unsigned char> bytes(der, der + (length > 0 ? length : 0));
     OPENSSL_free(der);
     return bytes;
@@ -145,7 +146,7 @@ std::vector<unsigned char> MakeFile(const FileCounts& counts) {
 class Pkcs12IterationsTest : public ::testing::Test {
 protected:
     void SetUp() override { State() = LibraryState{}; }
-    TempDir dir_;
+    TempFolder dir_;
 };
 
 TEST_F(Pkcs12IterationsTest, CountsOverTheBoundsAreRefusedAsAParseError) {
@@ -165,10 +166,9 @@ TEST_F(Pkcs12IterationsTest, CountsOverTheBoundsAreRefusedAsAParseError) {
     for (const FileCounts& c : cases) {
         const std::vector<unsigned char> bytes = MakeFile(c);
         const unsigned char* p = bytes.data();
-        PKCS12* parsed = d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size()));
+        const Owned<PKCS12> parsed(d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size())));
         ASSERT_NE(nullptr, parsed) << c.name;
-        EXPECT_FALSE(Pkcs12IterationsWithinBounds(parsed, kPassword)) << c.name;
-        PKCS12_free(parsed);
+        EXPECT_FALSE(Pkcs12IterationsWithinBounds(parsed.get(), kPassword)) << c.name;
 
         const std::string path = dir_.file("counts.p12");
         test::WriteBytes(path, bytes);
@@ -181,18 +181,17 @@ TEST_F(Pkcs12IterationsTest, CountsOverTheBoundsAreRefusedAsAParseError) {
 TEST_F(Pkcs12IterationsTest, CountsWithinTheBoundsAreLeftToTheParse) {
     // A real MAC made with the largest allowed count: the wrong password is found by the MAC check,
     // which runs only when the count was let through.
-    PKCS12* container = PKCS12_init(NID_pkcs7_data);
+    const Owned<PKCS12> container(PKCS12_init(NID_pkcs7_data));
     STACK_OF(PKCS7)* parts = sk_PKCS7_new_null();
     STACK_OF(PKCS12_SAFEBAG)* bags = sk_PKCS12_SAFEBAG_new_null();
     sk_PKCS7_push(parts, PKCS12_pack_p7data(bags));
-    PKCS12_pack_authsafes(container, parts);
-    ASSERT_EQ(1, PKCS12_set_mac(container, kPassword, -1, const_cast<unsigned char*>(kSalt), sizeof kSalt,
+    PKCS12_pack_authsafes(container.get(), parts);
+    ASSERT_EQ(1, PKCS12_set_mac(container.get(), kPassword, -1, const_cast<unsigned char*>(kSalt), sizeof kSalt,
                                 static_cast<int>(kMaxPkcs12Iterations), EVP_sha256()));
     sk_PKCS12_SAFEBAG_free(bags);
     sk_PKCS7_pop_free(parts, PKCS7_free);
     unsigned char* der = nullptr;
-    const int length = i2d_PKCS12(container, &der);
-    PKCS12_free(container);
+    const int length = i2d_PKCS12(container.get(), &der);
     const std::string path = dir_.file("at-bound.p12");
     test::WriteBytes(path, std::vector<unsigned char>(der, der + length));
     OPENSSL_free(der);
@@ -205,10 +204,9 @@ TEST_F(Pkcs12IterationsTest, CountsWithinTheBoundsAreLeftToTheParse) {
         "within", "1000000", {{Kdf::pbe, "1000000"}, {Kdf::pbkdf2, "990000"}}, nullptr, {{Kdf::pbe, "1"}}, 1024, 8, 1};
     const std::vector<unsigned char> bytes = MakeFile(within);
     const unsigned char* p = bytes.data();
-    PKCS12* parsed = d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size()));
+    const Owned<PKCS12> parsed(d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size())));
     ASSERT_NE(nullptr, parsed);
-    EXPECT_TRUE(Pkcs12IterationsWithinBounds(parsed, kPassword));
-    PKCS12_free(parsed);
+    EXPECT_TRUE(Pkcs12IterationsWithinBounds(parsed.get(), kPassword));
 }
 
 }  // namespace
