@@ -24,13 +24,17 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 prefix=$out/install
 stamp=$prefix/.built
-[ -f "$stamp" ] && [ -f "$prefix/lib/libcrypto.a" ] && exit 0
+windir="C:/Program Files (x86)/Common Files/VEXOPKCS11JNIV3/OpenSSL"
+# The DSO part stays in: through it the library pins its own module, so that an unload cannot
+# remove the code of its exit handler.
+options=(mingw no-module no-asm no-shared no-tests no-engine -D__MINGW_USE_VC2005_COMPAT)
+# The stamp records the options, so that changing them rebuilds.
+[ -f "$stamp" ] && [ -f "$prefix/lib/libcrypto.a" ] && [ "$(cat "$stamp")" = "${options[*]} $windir" ] && exit 0
 
 host=i686-w64-mingw32
 cross=$host-
 command -v ${cross}gcc-posix >/dev/null || { echo "missing ${cross}gcc-posix: run scripts/install-windows-deps.sh" >&2; exit 1; }
 jobs=${JOBS:-6}
-windir="C:/Program Files (x86)/Common Files/VEXOPKCS11JNIV3/OpenSSL"
 
 fetch_sources() {
     local apt_dir=$out/apt
@@ -77,9 +81,8 @@ build=$out/obj
 rm -rf "$build" "$prefix"
 mkdir -p "$build"
 cd "$build"
-perl "$srcdir/Configure" mingw no-module no-asm no-shared no-tests no-engine no-dso \
-    --cross-compile-prefix=$cross --prefix="$prefix" --openssldir="$windir" \
-    -D__MINGW_USE_VC2005_COMPAT CC=gcc-posix CXX=g++-posix >"$out/configure.log"
+perl "$srcdir/Configure" "${options[@]}" --cross-compile-prefix=$cross --prefix="$prefix" \
+    --openssldir="$windir" CC=gcc-posix CXX=g++-posix >"$out/configure.log"
 # Configure makes a path that does not start with "/" relative to the prefix, so the folders the
 # library looks in at run time on Windows are set here, in place of ones made from the prefix.
 dirs=(OPENSSLDIR="$windir" ENGINESDIR="$windir/engines-3" MODULESDIR="$windir/ossl-modules")
@@ -91,5 +94,5 @@ cp libcrypto.a "$prefix/lib/"
 cp -r "$srcdir/include/openssl" "$prefix/include/"
 cp include/openssl/*.h "$prefix/include/openssl/"
 rm -rf "$build"
-touch "$stamp"
+echo "${options[*]} $windir" >"$stamp"
 echo "libcrypto for $host in $prefix"

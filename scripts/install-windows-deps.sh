@@ -2,11 +2,11 @@
 # Installs what the Windows build and its tests need, when any of it is missing: the 32-bit
 # mingw-w64 cross compiler (POSIX threads flavour) and Wine with its 32-bit part, which needs the
 # i386 architecture in dpkg. The OpenSSL sources are fetched by scripts/build-openssl-mingw.sh,
-# which also needs dpkg-dev to unpack them.
+# which also needs dpkg-dev to unpack them; the tests make a Korean locale from the locales data.
 set -euo pipefail
 
 packages=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
-  wine wine32 dpkg-dev perl make cmake openssl)
+  wine wine32 locales dpkg-dev perl make cmake openssl bc)
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
