@@ -22,7 +22,9 @@ bool AnsiToUtf16(const char* text, std::wstring& wide) {
 
 }  // namespace
 
-FileStream::~FileStream() { close(); }
+FileStream::~FileStream() {
+    close();
+}
 
 bool FileStream::open(const char* path) {
     if (file_) return true;

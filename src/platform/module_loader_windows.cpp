@@ -12,10 +12,11 @@ LoadedModule::LoadedModule(const char* name) {
     if (name && *name) handle_ = reinterpret_cast<void*>(LoadLibraryA(name));
 }
 
-LoadedModule::~LoadedModule() { reset(); }
+LoadedModule::~LoadedModule() {
+    reset();
+}
 
-LoadedModule::LoadedModule(LoadedModule&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)) {}
+LoadedModule::LoadedModule(LoadedModule&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
 
 LoadedModule& LoadedModule::operator=(LoadedModule&& other) noexcept {
     if (this != &other) {

@@ -40,8 +40,8 @@ __declspec(dllexport) LONG WINAPI SCardReleaseContext(SCARDCONTEXT context) {
     return context == kContext ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
 }
 
-__declspec(dllexport) LONG WINAPI SCardListReadersA(SCARDCONTEXT context, LPCSTR groups, LPSTR readers,
-                                                    LPDWORD length) {
+__declspec(dllexport) LONG WINAPI
+    SCardListReadersA(SCARDCONTEXT context, LPCSTR groups, LPSTR readers, LPDWORD length) {
     if (context != kContext) return SCARD_E_INVALID_HANDLE;
     if (groups || !length) return SCARD_E_INVALID_PARAMETER;
     std::string list = ReaderList();

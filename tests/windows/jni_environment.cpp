@@ -25,12 +25,13 @@ struct Tracking {
 
 Tracking* tracking = nullptr;
 
-void Fault(const std::string& text) { tracking->faults.push_back(text); }
+void Fault(const std::string& text) {
+    tracking->faults.push_back(text);
+}
 
 // Every JNI function but the release of a critical region must run outside critical regions.
 void Entering(const char* function) {
-    if (!tracking->criticalRegions.empty())
-        Fault(std::string(function) + " called inside a critical region");
+    if (!tracking->criticalRegions.empty()) Fault(std::string(function) + " called inside a critical region");
 }
 
 ByteArray* Array(jarray array, const char* function) {
@@ -43,8 +44,8 @@ ByteArray* Array(jarray array, const char* function) {
 }
 
 bool InBounds(const ByteArray& array, jsize start, jsize length) {
-    return start >= 0 && length >= 0 && static_cast<std::size_t>(start) + static_cast<std::size_t>(length) <=
-                                            array.bytes.size();
+    return start >= 0 && length >= 0 &&
+           static_cast<std::size_t>(start) + static_cast<std::size_t>(length) <= array.bytes.size();
 }
 
 jbyteArray NewTrackedArray(const jbyte* bytes, std::size_t length) {
@@ -142,7 +143,9 @@ jboolean JNICALL ExceptionCheck(JNIEnv*) {
     return JNI_FALSE;
 }
 
-void JNICALL DeleteLocalRef(JNIEnv*, jobject) { Entering("DeleteLocalRef"); }
+void JNICALL DeleteLocalRef(JNIEnv*, jobject) {
+    Entering("DeleteLocalRef");
+}
 
 // Stands in every other slot of the function table. It never returns, so the calling convention
 // of the slot it stands in does not matter.

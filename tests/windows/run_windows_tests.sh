@@ -57,6 +57,9 @@ cp "$work/certs/content.bin" "$in/verify/content.bin"
 b64 "$in/verify/content.bin" >"$in/verify/content.b64"
 ossl x509 -in "$work/certs/signer.pem" -outform DER | base64 -w0 >"$in/verify/signer.b64"
 
+# What the stand-in GPKI card library delivers.
+printf 'data 0A0B0C\nfill FF 256\n' >"$in/gpki-answer.txt"
+
 # The natives the Java class declares, but for those still to come.
 pending=$root/tests/jni/pending_natives.txt
 sed -n 's/.* native [^(]* \([A-Za-z0-9_]*\)(.*/\1/p' "$root/java/com/zelk/pkcs11/intf/jni/lib.java" | sort -u \

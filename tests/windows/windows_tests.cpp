@@ -6,7 +6,8 @@
 //
 //   windows_tests.exe LIBRARY.dll WORK_DIR DRIVERS_DIR SCENARIOS_DIR [CASE...]
 //
-// One line per case, "ok NAME" or "FAIL NAME: what"; the exit code is 1 when a case failed.
+// One line per case, "ok NAME", "skip NAME: why" or "FAIL NAME" with what failed; the exit code
+// is 1 when a case failed.
 
 #include <windows.h>
 // after windows.h, which it builds on
@@ -28,6 +29,7 @@ namespace {
 std::wstring workDir, driversDir, scenariosDir;
 NativeLibrary* library = nullptr;
 std::vector<std::string> failures;
+std::string skipReason;  // set by a case that cannot run in this build
 
 void Expect(bool condition, const std::string& what) {
     if (!condition) failures.push_back(what);
@@ -46,9 +48,15 @@ std::wstring Widen(const std::string& text) {
     return wide;
 }
 
-std::wstring In(const std::wstring& relative) { return workDir + L"\\" + relative; }
-std::wstring In(const std::string& relative) { return In(Widen(relative)); }
-std::wstring In(const char* relative) { return In(Widen(relative)); }
+std::wstring In(const std::wstring& relative) {
+    return workDir + L"\\" + relative;
+}
+std::wstring In(const std::string& relative) {
+    return In(Widen(relative));
+}
+std::wstring In(const char* relative) {
+    return In(Widen(relative));
+}
 
 std::string ReadWhole(const std::wstring& path) {
     std::string bytes;
@@ -134,8 +142,8 @@ void HashOfData() {
     };
     const Case cases[] = {
         {"abc", 0, ""},
-        {"zeros", 0, ""},     // zero bytes inside reach the digest whole
-        {"large", 0, ""},     // 1 MiB
+        {"zeros", 0, ""},  // zero bytes inside reach the digest whole
+        {"large", 0, ""},  // 1 MiB
         {"empty", 36900, "no hash data Size!!"},
     };
     for (const Case& c : cases) {
@@ -161,7 +169,8 @@ void MakeNonAsciiFiles() {
     Expect(CopyFileW(In("hash\\abc.bin").c_str(), In(kHangulDataFile).c_str(), FALSE), "copy to a Hangul name");
     Expect(CopyFileW(In("hash\\abc.bin").c_str(), In(L"hash\\bad\ufffd.bin").c_str(), FALSE),
            "copy to a name with U+FFFD");
-    Expect(CopyFileW(In("p12\\modern.p12").c_str(), (In(L"p12\\") + kHangulP12Name).c_str(), FALSE), "copy to a Hangul name");
+    Expect(CopyFileW(In("p12\\modern.p12").c_str(), (In(L"p12\\") + kHangulP12Name).c_str(), FALSE),
+           "copy to a Hangul name");
 }
 
 void HashOfFile() {
@@ -181,9 +190,9 @@ void HashOfFile() {
         {AnsiPath(In("hash\\bad")) + "\x81.bin", 8002, "No File Err!", "bytes that are no text in the code page"},
     };
     for (const Case& c : cases) {
-        ExpectReport(library->Call<jint>("jniHashFile", library->Array(c.path), static_cast<jint>(c.path.size()),
-                                         jint{0}),
-                     c.status, c.message, std::string("jniHashFile ") + c.what);
+        ExpectReport(
+            library->Call<jint>("jniHashFile", library->Array(c.path), static_cast<jint>(c.path.size()), jint{0}),
+            c.status, c.message, std::string("jniHashFile ") + c.what);
         const std::string digest = library->Text("jniGetHashedData");
         if (c.status == 0) ExpectEqual(digest, ReadText("hash\\abc.sha1"), std::string("file digest, ") + c.what);
     }
@@ -313,9 +322,27 @@ void CardDetection() {
     SetCurrentDirectoryW(workDir.c_str());
 }
 
+void GpkiCard() {
+    // The DaVAR driver shows the card (card type 1); the stand-in card library lies beside it.
+    SetCurrentDirectoryW((driversDir + L"\\both").c_str());
+    library->Call<jint>("jniSetTokenType", jint{2});
+    UseScenario("second-driver.p11", "Virtual PCD 00 00");
+    std::string answer;
+    for (wchar_t c : In("gpki-answer.txt")) answer += static_cast<char>(c == L'\\' ? '/' : c);
+    _putenv(("VEXO_FAKE_CARD_ANSWER=" + answer).c_str());
+    ExpectEqual(library->Status("jniGetCardStatus"), 0, "jniGetCardStatus");
+    ExpectEqual(library->Status("jniGetCardType"), 1, "jniGetCardType");
+    ExpectEqual(library->Text("jniGetGPKICardNo"), "0000000000000001", "jniGetGPKICardNo");
+    ExpectEqual(Operation("jnireadGPKIUserData", "first text", "second text"), 0, "jnireadGPKIUserData");
+    // Three bytes, then 0xFF fill that is cut off.
+    ExpectEqual(library->Text("jnigetGPKIUserData"), "CgsM", "jnigetGPKIUserData");
+    library->Status("jniLogout");
+    SetCurrentDirectoryW(workDir.c_str());
+}
+
 void SigningOnSoftToken() {
     if (!ExpectedExports().count("Java_com_zelk_pkcs11_intf_jni_lib_jniSignPKCS7")) {
-        std::printf("  no signing natives in this build yet\n");
+        skipReason = "no signing natives in this build yet";
         return;
     }
     library->Call<jint>("jniSetTokenType", jint{1});
@@ -377,16 +404,20 @@ int main() {
         {"enveloping", Enveloping},
         {"driver_probe", DriverProbe},
         {"card_detection", CardDetection},
+        {"gpki_card", GpkiCard},
         {"signing_soft_token", SigningOnSoftToken},
     };
     int failed = 0;
     for (const NamedCase& c : cases) {
         if (!selected.empty() && !selected.count(c.name)) continue;
         failures.clear();
+        skipReason.clear();
         c.run();
         for (std::string& fault : dll.jni().TakeFaults()) failures.push_back("JNI rule broken: " + fault);
         dll.jni().Reset();
-        if (failures.empty()) {
+        if (failures.empty() && !skipReason.empty()) {
+            std::printf("skip %s: %s\n", c.name, skipReason.c_str());
+        } else if (failures.empty()) {
             std::printf("ok %s\n", c.name);
         } else {
             ++failed;
