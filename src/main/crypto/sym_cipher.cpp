@@ -40,7 +40,7 @@ constexpr Direction kDecrypt = {0, status::symDecryptFailed, msg::decryptInit, m
 // of its output. The output is wiped before it is released: in decryption it is the plaintext.
 int CipherPass(Operation& op, const Direction& direction, const CipherKey& key, const unsigned char* in,
                std::size_t length, std::string& result) {
-    const CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
+    const Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
     std::vector<unsigned char> out((length / 8 + 1) * 8);
     int written = 0;
     int last = 0;

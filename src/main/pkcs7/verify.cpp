@@ -9,7 +9,7 @@
 #include "state/library_state.hpp"
 #include "state/operation.hpp"
 #include "state/status_codes.hpp"
-#include "util/base64.hpp"
+#include "util/der_text.hpp"
 #include "util/openssl_holders.hpp"
 
 namespace vexo {
@@ -40,18 +40,13 @@ int VerifyPKCS7(Operation& op, const char* signedText, const char* certText, boo
     if (textLength < 2) return op.Fail(status::missingInput, msg::verifyInputBase64);
     if (detached && !detachedContent) return op.Fail(status::missingInput, msg::verifyInputSource);
 
-    X509Ptr givenCert;
+    Owned<X509> givenCert;
     if (certText && std::strlen(certText) > 2) {
         givenCert = ParseCertText(certText);
         if (!givenCert) return op.Fail(status::verifyFailed, msg::verifyD2iCert);
     }
 
-    std::vector<unsigned char> der;
-    Pkcs7Ptr p7;
-    if (DecodeBase64Text(signedText, textLength, der) && !der.empty()) {
-        const unsigned char* p = der.data();
-        p7.reset(d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())));
-    }
+    const Owned<PKCS7> p7 = Base64ToObject(signedText, textLength, textLength, d2i_PKCS7);
     if (!p7) return op.Fail(status::verifyFailed, msg::verifyD2iPkcs7);
 
     STACK_OF(PKCS7_SIGNER_INFO)* signers = PKCS7_get_signer_info(p7.get());
@@ -62,17 +57,20 @@ int VerifyPKCS7(Operation& op, const char* signedText, const char* certText, boo
 
     VerifiedSignedData verified;
     int ok = 0;
+    // PKCS7_NOVERIFY: only the signature over the content is checked, against the certificate the
+    // signed data carries. Callers judge the signer's chain and validity themselves from the texts
+    // they get back, so no trust store takes part here.
     if (!detached) {
         // Signed data without content inside has nothing to read; the verification then fails.
         if (!PKCS7_get_detached(p7.get())) {
-            const BioPtr reader(PKCS7_dataDecode(p7.get(), nullptr, nullptr, nullptr));
+            const Owned<BIO> reader(PKCS7_dataDecode(p7.get(), nullptr, nullptr, nullptr));
             if (!reader) return op.Fail(status::verifyFailed, msg::verifyDataDecode);
             verified.content = ReadContent(reader.get(), textLength);
         }
         ok = PKCS7_verify(p7.get(), nullptr, nullptr, nullptr, nullptr, PKCS7_NOVERIFY);
     } else {
         if (detachedLength > INT_MAX) return op.Fail(status::verifyFailed, msg::verifyFailed);
-        const BioPtr input(BIO_new(BIO_s_mem()));
+        const Owned<BIO> input(BIO_new(BIO_s_mem()));
         const int length = static_cast<int>(detachedLength);
         if (!input || (length > 0 && BIO_write(input.get(), detachedContent, length) != length))
             return op.Fail(status::verifyFailed, msg::verifyFailed);
@@ -81,6 +79,7 @@ int VerifyPKCS7(Operation& op, const char* signedText, const char* certText, boo
     if (ok <= 0 || !signerCert) return op.Fail(status::verifyFailed, msg::verifyFailed);
 
     if (!CertToText(signerCert, verified.signerCertText)) return op.Fail(status::verifyFailed, msg::verifyFailed);
+    verified.signer = UpRef(signerCert);
     result = std::move(verified);
     return op.Ok();
 }
