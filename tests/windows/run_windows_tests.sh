@@ -73,11 +73,12 @@ localedef -i ko_KR -f UTF-8 "$work/locale/ko_KR.UTF-8" 2>>"$log" || { cat "$log"
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 # No display, no prompts for Wine's .NET and HTML parts, and the stand-in PC/SC service beside the
-# test program preferred to Wine's own.
+# test program preferred to Wine's own (a stub without a service). The clock zone is UTC, as for the
+# JVM's verification test, whatever the machine's.
 unset DISPLAY WAYLAND_DISPLAY
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winscard=n,b"
 status=0
-LOCPATH=$work/locale LC_ALL=ko_KR.UTF-8 wine "$build/tests/windows/windows_tests.exe" "$(winpath "$build/VEXOPKCS11JNIV3.dll")" \
+TZ=UTC0 LOCPATH=$work/locale LC_ALL=ko_KR.UTF-8 wine "$build/tests/windows/windows_tests.exe" "$(winpath "$build/VEXOPKCS11JNIV3.dll")" \
     "$(winpath "$in")" "$(winpath "$build/tests/windows/drivers")" "$(winpath "$root/tests/jni/scenarios")" \
     "$@" || status=1
 
