@@ -54,7 +54,9 @@ fetch_sources() {
     [ "$n" -gt 0 ] || { echo "no Debian entry in the apt sources" >&2; exit 1; }
     local apt_opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/parts"
         -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o APT::Sandbox::User=root)
-    apt-get "${apt_opts[@]}" -q update >/dev/null
+    # A source entry that one of the machine's other repositories does not serve only warns; what
+    # matters is whether openssl's source package is found below.
+    apt-get "${apt_opts[@]}" -q update >"$out/apt-update.log" 2>&1 || echo "apt-get update reported problems (see $out/apt-update.log)" >&2
     mkdir -p "$out/src"
     cd "$out/src"
     # The newest source version first; an older one when the newest is not (yet) on the mirror.
