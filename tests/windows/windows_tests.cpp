@@ -130,7 +130,8 @@ void ExportTable() {
     const std::set<std::string> exported(names.begin(), names.end());
     ExpectEqual(names.size(), exported.size(), "export names are unique");
     for (const std::string& name : expected) Expect(exported.count(name) == 1, "not exported: " + name);
-    for (const std::string& name : exported) Expect(expected.count(name) == 1, "exported but not a native: " + name);
+    for (const std::string& name : exported)
+        Expect(expected.count(name) == 1, "exported but not a native, or still listed as to come: " + name);
     std::printf("  %u names exported\n", static_cast<unsigned>(exported.size()));
 }
 
