@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!vexo::EncodeBase64Text(data + 1, size - 1, text)) return 0;
     if (mode & 1) {
         if (vexo::VerifyAndReadSigner(text.c_str()) == 0) {
-            const std::string notBefore(vexo::State().verifiedCertNotBefore.view());
+            const std::string notBefore(vexo::State().verifiedCert.notBefore.view());
             if (notBefore.size() != 14 || notBefore.find_first_not_of("0123456789") != std::string::npos) std::abort();
         }
     } else {
