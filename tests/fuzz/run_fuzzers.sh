@@ -19,7 +19,7 @@ python3 "$here/make_seeds.py" "$build/tests/fixtures/certs" "$work/seeds"
 mkdir -p "$work/findings" "$work/logs"
 
 failed=()
-printf '%-12s %12s %10s %10s\n' target executions exec/s coverage
+printf '%-12s %12s %10s %10s %10s\n' target executions exec/s coverage edges
 for target in "${targets[@]}"; do
   corpus=$work/corpus/$target
   mkdir -p "$corpus" "$work/seeds/$target"
@@ -30,7 +30,9 @@ for target in "${targets[@]}"; do
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
   coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
-  printf '%-12s %12s %10s %10s\n' "$target" "${executions:-?}" "${speed:-?}" "${coverage:-?}"
+  # The instrumented edges of the loaded code: the target's own, and the driver module's for token.
+  edges=$(sed -n 's/.*(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | awk '{s += $1} END {print s}')
+  printf '%-12s %12s %10s %10s %10s\n' "$target" "${executions:-?}" "${speed:-?}" "${coverage:-?}" "${edges:-?}"
   if [ "$status" -ne 0 ]; then
     failed+=("$target")
     echo "fuzz_$target found something (exit $status); see $log" >&2
