@@ -1,0 +1,66 @@
+package com.zelk.pkcs11.tool;
+
+import com.zelk.pkcs11.api.CertificateDetails;
+import com.zelk.pkcs11.api.DirectoryAttribute;
+import com.zelk.pkcs11.api.Pkcs7;
+import com.zelk.pkcs11.api.VerificationFailedException;
+import com.zelk.pkcs11.api.VerifiedData;
+import java.io.PrintStream;
+import java.util.ArrayList;
+import java.util.Base64;
+import java.util.List;
+import java.util.concurrent.Callable;
+import picocli.CommandLine.Command;
+import picocli.CommandLine.Option;
+import picocli.CommandLine.Parameters;
+
+@Command(name = "verify", description = {"Verifies PKCS#7 signed data (DER or PEM) with the content inside, against "
+        + "the signer certificate it carries; the certificate's chain is not checked.",
+        "Ends with 0 when the signature is valid and 7 when it is not."})
+final class VerifyCommand implements Callable<Integer> {
+    enum Format { TEXT, JSON }
+
+    @Parameters(index = "0", paramLabel = "FILE", description = "The signed data, or - for standard input.")
+    String input;
+
+    @Option(names = {"-o", "--out"}, paramLabel = "FILE", description = "Write the signed content here (- for "
+            + "standard output; the report then goes to standard error).")
+    String out;
+
+    @Option(names = "--format", paramLabel = "FORMAT", defaultValue = "text",
+            description = "text or json (default: ${DEFAULT-VALUE}).")
+    Format format;
+
+    @Override
+    public Integer call() throws Exception {
+        byte[] signed = Output.readInput(input);
+        PrintStream report = Output.STANDARD.equals(out) ? System.err : System.out;
+        VerifiedData verified;
+        try {
+            verified = Pkcs7.verify(signed);
+        } catch (VerificationFailedException e) {
+            if (format == Format.JSON) {
+                report.println(new Json().put("valid", false).put("status", e.status()).put("message", e.libraryMessage()));
+            }
+            throw e;
+        }
+        if (out != null) Output.write(out, verified.content());
+        CertificateDetails signer = verified.signer();
+        if (format == Format.JSON) {
+            List<Json> attributes = new ArrayList<>();
+            for (DirectoryAttribute a : signer.directoryAttributes()) {
+                attributes.add(new Json().put("type", a.type()).put("value", a.value()));
+            }
+            report.println(new Json().put("valid", true).put("contentLength", verified.content().length)
+                    .put("signer", new Json().put("subject", signer.subject()).put("issuer", signer.issuer())
+                            .put("serial", signer.serial()).put("notBefore", signer.notBefore())
+                            .put("notAfter", signer.notAfter()).put("directoryAttributes", attributes)
+                            .put("certificate", Base64.getEncoder().encodeToString(signer.certificate().getEncoded()))));
+        } else {
+            report.println("signature: valid");
+            report.println("content: " + verified.content().length + " bytes");
+            CertCommand.print(signer, report);
+        }
+        return ExitCode.SUCCESS;
+    }
+}
