@@ -10,7 +10,8 @@ import picocli.CommandLine.Command;
 import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Option;
 
-@Command(name = "cert", description = "Selects the signing or the encryption certificate and prints its texts, "
+@Command(name = "cert", mixinStandardHelpOptions = true, versionProvider = Vexo.Version.class,
+        description = "Selects the signing or the encryption certificate and prints its texts, "
         + "or writes the certificate to a file.")
 final class CertCommand implements Callable<Integer> {
     @Mixin

@@ -7,7 +7,8 @@ import java.util.concurrent.Callable;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Parameters;
 
-@Command(name = "digest", description = {"Prints the SHA-1 digest of each file in sha1sum's format.",
+@Command(name = "digest", mixinStandardHelpOptions = true, versionProvider = Vexo.Version.class,
+        description = {"Prints the SHA-1 digest of each file in sha1sum's format.",
         "The library refuses empty input, so an empty file is an error (3)."})
 final class DigestCommand implements Callable<Integer> {
     @Parameters(arity = "1..*", paramLabel = "FILE", description = "The files, or - for standard input.")
@@ -21,6 +22,9 @@ final class DigestCommand implements Callable<Integer> {
                 byte[] digest = input.equals(Output.STANDARD)
                         ? Digest.sha1(Output.readInput(input)) : Digest.sha1(Output.readable(input));
                 System.out.println(line(HexFormat.of().formatHex(digest), input));
+            } catch (ToolFailure e) {
+                Vexo.reportFailure("digest", e.getMessage());
+                if (exit == ExitCode.SUCCESS) exit = e.exitCode();
             } catch (Exception e) {
                 Vexo.reportFailure("digest", input + ": " + e.getMessage());
                 if (exit == ExitCode.SUCCESS) exit = ExitCode.of(e);

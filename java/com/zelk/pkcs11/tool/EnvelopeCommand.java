@@ -6,7 +6,8 @@ import picocli.CommandLine.Command;
 import picocli.CommandLine.Option;
 import picocli.CommandLine.Parameters;
 
-@Command(name = "envelope", description = "Encrypts a file (or standard input) for the holder of a certificate as "
+@Command(name = "envelope", mixinStandardHelpOptions = true, versionProvider = Vexo.Version.class,
+        description = "Encrypts a file (or standard input) for the holder of a certificate as "
         + "PKCS#7 enveloped data (triple DES, a fresh key for each message).")
 final class EnvelopeCommand implements Callable<Integer> {
     @Option(names = {"-r", "--recipient"}, required = true, paramLabel = "CERT",

@@ -10,7 +10,8 @@ import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Option;
 import picocli.CommandLine.Parameters;
 
-@Command(name = "sign", description = "Signs a file (or standard input) as PKCS#7 signed data with the content inside: "
+@Command(name = "sign", mixinStandardHelpOptions = true, versionProvider = Vexo.Version.class,
+        description = "Signs a file (or standard input) as PKCS#7 signed data with the content inside: "
         + "one signer, SHA-256, the signer certificate included.")
 final class SignCommand implements Callable<Integer> {
     @Mixin

@@ -6,7 +6,8 @@ import java.io.PrintStream;
 import java.util.concurrent.Callable;
 import picocli.CommandLine.Command;
 
-@Command(name = "status", description = {"Shows whether a card reader is attached, whether the driver modules load, "
+@Command(name = "status", mixinStandardHelpOptions = true, versionProvider = Vexo.Version.class,
+        description = {"Shows whether a card reader is attached, whether the driver modules load, "
         + "and the token and card type found.", "Ends with 0 when a token is ready, else 4 (no reader), 6 (a driver "
         + "module is missing and no token was found) or 5 (no token)."})
 final class StatusCommand implements Callable<Integer> {

@@ -14,7 +14,8 @@ import picocli.CommandLine.Command;
 import picocli.CommandLine.Option;
 import picocli.CommandLine.Parameters;
 
-@Command(name = "verify", description = {"Verifies PKCS#7 signed data (DER or PEM) with the content inside, against "
+@Command(name = "verify", mixinStandardHelpOptions = true, versionProvider = Vexo.Version.class,
+        description = {"Verifies PKCS#7 signed data (DER or PEM) with the content inside, against "
         + "the signer certificate it carries; the certificate's chain is not checked.",
         "Ends with 0 when the signature is valid and 7 when it is not."})
 final class VerifyCommand implements Callable<Integer> {

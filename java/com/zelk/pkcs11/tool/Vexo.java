@@ -62,6 +62,9 @@ public final class Vexo implements Runnable {
             exitCodes.put(parts[0], parts[1]);
         }
         commandLine.getCommandSpec().usageMessage().exitCodeListHeading("%nExit codes:%n").exitCodeList(exitCodes);
+        for (CommandLine sub : commandLine.getSubcommands().values()) {
+            sub.getCommandSpec().usageMessage().exitCodeListHeading("%nExit codes:%n").exitCodeList(exitCodes);
+        }
         try {
             return commandLine.execute(args);
         } catch (LinkageError e) {
