@@ -1,7 +1,8 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps build test demo bench clean install javadoc
 
 all: build
 
@@ -20,6 +21,13 @@ demo: build
 
 bench: build
 	./bench/run.sh $(BUILD_DIR)
+
+# The library in PREFIX/lib, the jars in PREFIX/share/java, the vexo launcher in PREFIX/bin.
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+javadoc: build
+	cmake --build $(BUILD_DIR) --target javadoc
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -25,6 +25,8 @@ fi
 # virtual reader is started for the run and stopped after it.
 run=(java -Djava.library.path="$build_dir/lib"
   -cp "$build_dir/java/vexo-jni.jar:$build_dir/java/vexo-demo.jar" demo.Demo "${2:-README.md}")
+# After the demo program, the same flow through the installed vexo tool.
+run=(scripts/demo_tool.sh "$build_dir" -- "${run[@]}")
 if pgrep -x pcscd >/dev/null; then
   exec "${run[@]}"
 fi
