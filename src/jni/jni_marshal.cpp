@@ -1,7 +1,6 @@
 #include "jni/jni_marshal.hpp"
 
 #include <cstring>
-#include <new>
 #include <openssl/crypto.h>
 
 namespace vexo::jni {
@@ -20,8 +19,7 @@ const unsigned char kEmpty[1] = {0};
 ArgumentBuffer::ArgumentBuffer(JNIEnv* env, jbyteArray array, jint length) {
     if (!array) return;
     const jint n = UsableLength(env, array, length);
-    bytes_.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(n) + 1]);
-    if (!bytes_) return;
+    bytes_.reset(new unsigned char[static_cast<std::size_t>(n) + 1]);
     if (n > 0) env->GetByteArrayRegion(array, 0, n, reinterpret_cast<jbyte*>(bytes_.get()));
     bytes_[n] = 0;
     size_ = static_cast<std::size_t>(n);

@@ -26,7 +26,7 @@ std::vector<unsigned char> EncodeDigestInfo(int digestNid, const unsigned char* 
                                             unsigned int digestLength, int keySize) {
     ASN1_OBJECT* algorithm = OBJ_nid2obj(digestNid);
     if (!algorithm || OBJ_length(algorithm) == 0) return {};
-    X509SigPtr digestInfo(X509_SIG_new());
+    Owned<X509_SIG> digestInfo(X509_SIG_new());
     if (!digestInfo) return {};
     X509_ALGOR* algor = nullptr;
     ASN1_OCTET_STRING* octets = nullptr;

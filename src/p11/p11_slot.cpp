@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <exception>
-#include <new>
 #include <vector>
 
 #include "p11/p11_cert.hpp"
@@ -49,8 +48,7 @@ int PKCS11_enum_slots(PKCS11_CTX* ctx, Pkcs11SlotArray* slots, unsigned int* cou
     // A driver may report fewer slots the second time, never more than the list holds.
     if (slotCount > ids.size()) slotCount = ids.size();
 
-    Pkcs11SlotArray array(new (std::nothrow) PKCS11_SLOT[slotCount]);
-    if (!array) return -1;
+    Pkcs11SlotArray array(new PKCS11_SLOT[slotCount]);
     for (CK_ULONG i = 0; i < slotCount; ++i) {
         // On failure the slots filled so far are released with the array.
         if (PKCS11_init_slot(ctx, &array[i], ids[i]) != 0) return -1;
@@ -67,8 +65,7 @@ int PKCS11_init_slot(PKCS11_CTX* ctx, PKCS11_SLOT* slot, CK_SLOT_ID slotId) {
         PKCS11_put_error(P11Function::EnumSlots, rv);
         return -1;
     }
-    std::unique_ptr<PKCS11_SLOT_PRIV> priv(new (std::nothrow) PKCS11_SLOT_PRIV);
-    if (!priv) return -1;
+    auto priv = std::make_unique<PKCS11_SLOT_PRIV>();
     priv->ctx = ctx;
     priv->driver = ctx->priv->liveDriver;
     priv->slotId = slotId;
@@ -81,11 +78,14 @@ int PKCS11_init_slot(PKCS11_CTX* ctx, PKCS11_SLOT* slot, CK_SLOT_ID slotId) {
 }
 
 int PKCS11_check_token(PKCS11_CTX* ctx, PKCS11_SLOT* slot) {
+    // Allocated before the slot changes: a failed allocation leaves no token record without its
+    // private part.
+    auto priv = std::make_unique<PKCS11_TOKEN_PRIV>();
+    auto fresh = slot->token ? nullptr : std::make_unique<PKCS11_TOKEN>();
     if (slot->token) {
         PKCS11_destroy_token(slot->token.get());
     } else {
-        slot->token.reset(new (std::nothrow) PKCS11_TOKEN);
-        if (!slot->token) return -1;
+        slot->token = std::move(fresh);
     }
     CK_TOKEN_INFO info{};
     CK_RV rv =
@@ -100,11 +100,6 @@ int PKCS11_check_token(PKCS11_CTX* ctx, PKCS11_SLOT* slot) {
         PKCS11_put_error(P11Function::CheckToken, rv);
         return -1;
     }
-    std::unique_ptr<PKCS11_TOKEN_PRIV> priv(new (std::nothrow) PKCS11_TOKEN_PRIV);
-    if (!priv) {
-        slot->token.reset();
-        return -1;
-    }
     priv->slot = slot;
     PKCS11_TOKEN& token = *slot->token;
     token.priv = std::move(priv);
@@ -117,6 +112,17 @@ int PKCS11_check_token(PKCS11_CTX* ctx, PKCS11_SLOT* slot) {
     token.protectedAuthPath = (info.flags & CKF_PROTECTED_AUTHENTICATION_PATH) != 0;
     token.userPinInitialized = (info.flags & CKF_USER_PIN_INITIALIZED) != 0;
     token.writeProtected = (info.flags & CKF_WRITE_PROTECTED) != 0;
+    return 0;
+}
+
+int PKCS11_get_token_info(const PKCS11_SLOT* slot, CK_TOKEN_INFO* info) {
+    auto functions = PKCS11_slot_driver(slot);
+    const CK_RV rv = functions ? PKCS11_call_driver(functions->C_GetTokenInfo, slot->priv->slotId, info)
+                               : CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (rv != CKR_OK) {
+        PKCS11_put_error(P11Function::CheckToken, rv);
+        return -1;
+    }
     return 0;
 }
 
