@@ -202,7 +202,7 @@ public final class HardwareToken implements SigningToken {
      * afterwards, also when the logout fails.
      *
      * @throws IllegalStateException the token is closed
-     * @throws VexoException the token refused the logout (status 36871), or it was never logged in
+     * @throws VexoException the token refused the logout (status 36871 with the token's reason)
      */
     @Override
     public void logout() throws VexoException {
