@@ -9,6 +9,8 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
+import java.util.jar.Attributes;
+import java.util.jar.JarFile;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -252,5 +254,14 @@ class ToolTest {
         assertExit(0, help);
         assertTrue(help.out().contains("--pin-source=SOURCE"), help::describe);
         assertTrue(help.out().contains("  8    wrong PIN or password"), help::describe);
+
+        Path jars = Tool.launcher().getParent().resolveSibling("share").resolve("java");
+        for (String[] jar : new String[][] {{"vexo-jni.jar", "com.zelk.pkcs11"}, {"vexo.jar", "com.zelk.pkcs11.tool"}}) {
+            try (JarFile file = new JarFile(jars.resolve(jar[0]).toFile())) {
+                Attributes manifest = file.getManifest().getMainAttributes();
+                assertEquals(jar[1], manifest.getValue("Automatic-Module-Name"));
+                assertEquals("3.0.0", manifest.getValue("Implementation-Version"));
+            }
+        }
     }
 }
