@@ -55,7 +55,7 @@ private:
 // A new Java byte array holding the text up to its first zero byte; empty for an empty text.
 jbyteArray TextToJava(JNIEnv* env, std::string_view text);
 jbyteArray TextToJava(JNIEnv* env, const char* text);
-// Hands a result over: the field is emptied once Java holds its copy.
+// Hands a result over whole (it holds no zero byte): the field is emptied once Java holds its copy.
 jbyteArray HandOverToJava(JNIEnv* env, std::string& field);
 
 }  // namespace vexo::jni

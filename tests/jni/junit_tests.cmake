@@ -60,3 +60,7 @@ vexo_add_junit(jni_copy_rules vexo.tests.CopyRuleTest ${VEXO_DRIVERS_BOTH}
 vexo_add_junit(jni_card_unknown_case vexo.tests.CardScenarioTest ${VEXO_DRIVERS_FAKE}
   VEXO_CARD_CASE=no-such-case PCSCLITE_CSOCK_NAME=${VEXO_TEST_WORK_DIR}/no-pcscd.comm)
 set_tests_properties(jni_card_unknown_case PROPERTIES WILL_FAIL TRUE)
+
+# Certificate selection and signing: the PKCS#12 software token, and the SoftHSM card with pcscd.
+vexo_add_junit(jni_sign_soft_token vexo.tests.SoftTokenSignTest ${VEXO_DRIVERS_NONE})
+vexo_add_card_junit(jni_sign_softhsm vexo.tests.SoftHsmSignTest ${VEXO_DRIVERS_SOFTHSM})

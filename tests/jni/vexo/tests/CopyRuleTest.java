@@ -92,9 +92,12 @@ class CopyRuleTest {
                 "jniGetZoRoruType", "jniGetDAVSDAField1Value", "jniGetDAVSDAField2Type", "jniGetZoRoruTailCitizenID",
                 "jniGetDAVSDAField2Value", "jniGetCardPriSec", "jniGetDAVSDAField3Type",
                 "jniGetZoRoruUniformOrganizationID", "jniGetDAVSDAField3Value");
-        pending("jniSelectCert", "jniGetCertFinger", "jniGetSelectedCertB64", "jniGetSelectedCertSerial",
-                "jniGetSelectedCertSubject", "jniGetSelectedCertIssuer", "jniGetSelectedCertNotBefore",
-                "jniGetSelectedCertNotAfter", "jniSignPKCS7", "jniSignPKCS7ByFile", "jniGetPKCS7Data");
+        row("jniSelectCert", Rule.STATUS_AND_MESSAGE, () -> lib.jniSelectCert(1));
+        row("jniSignPKCS7", Rule.STATUS_AND_MESSAGE, () -> lib.jniSignPKCS7(DATA, DATA.length));
+        row("jniSignPKCS7ByFile", Rule.STATUS_AND_MESSAGE, () -> lib.jniSignPKCS7ByFile(null, 0));
+        getter("jniGetCertFinger", "jniGetSelectedCertB64", "jniGetSelectedCertSerial", "jniGetSelectedCertSubject",
+                "jniGetSelectedCertIssuer", "jniGetSelectedCertNotBefore", "jniGetSelectedCertNotAfter",
+                "jniGetPKCS7Data");
         // No card was detected: the card number answers "no slot", and a read of the user data,
         // which runs only on a card of type 1, changes nothing.
         row("jniGetGPKICardNo", Rule.OPERATION_GETTER, lib::jniGetGPKICardNo);
