@@ -36,23 +36,16 @@ printf 'Signed by the vexo demo.\n\000A zero byte and the end.\n' >"$work/letter
 expect 0 digest "$work/letter.txt"
 echo "sha1sum says: $(sha1sum "$work/letter.txt" | cut -d' ' -f1)"
 
-signing=yes
-nm -D "$prefix/lib/libVEXOPKCS11JNIV3.so" | grep -q jniSignPKCS7ByFile || signing=no
-
 echo "== software token: $VEXO_DEMO_P12"
 p12=(--p12 "$VEXO_DEMO_P12" --pin-source env:VEXO_DEMO_P12_PASSWORD)
-if [ "$signing" = yes ]; then
-  expect 0 cert "${p12[@]}"
-  expect 0 sign "${p12[@]}" -o "$work/letter.p7s" "$work/letter.txt"
-  expect 0 verify -o "$work/verified.txt" "$work/letter.p7s"
-  cmp "$work/letter.txt" "$work/verified.txt" && echo "the verified content is the letter"
-  openssl cms -verify -inform DER -binary -noverify -in "$work/letter.p7s" -out "$work/openssl.txt" 2>&1
-  cmp "$work/letter.txt" "$work/openssl.txt" && echo "openssl agrees, and gets the same content"
-  printf 'tampered' | dd of="$work/letter.p7s" bs=1 seek=100 conv=notrunc 2>/dev/null
-  expect 7 verify "$work/letter.p7s"
-else
-  echo "(this build's library has no signing natives yet: signing skipped)"
-fi
+expect 0 cert "${p12[@]}"
+expect 0 sign "${p12[@]}" -o "$work/letter.p7s" "$work/letter.txt"
+expect 0 verify -o "$work/verified.txt" "$work/letter.p7s"
+cmp "$work/letter.txt" "$work/verified.txt" && echo "the verified content is the letter"
+openssl cms -verify -inform DER -binary -noverify -in "$work/letter.p7s" -out "$work/openssl.txt" 2>&1
+cmp "$work/letter.txt" "$work/openssl.txt" && echo "openssl agrees, and gets the same content"
+printf 'tampered' | dd of="$work/letter.p7s" bs=1 seek=100 conv=notrunc 2>/dev/null
+expect 7 verify "$work/letter.p7s"
 VEXO_DEMO_P12_PASSWORD=not-the-password expect 8 sign "${p12[@]}" "$work/letter.txt"
 expect 2 sign --p12 "$VEXO_DEMO_P12" --pin-source pass:written-on-the-command-line "$work/letter.txt"
 
@@ -69,7 +62,7 @@ status=0
 echo "\$ vexo status"
 "$vexo" status || status=$?
 echo "  -> exit $status"
-if [ "$status" -eq 0 ] && [ -n "${VEXO_DEMO_PIN:-}" ] && [ "$signing" = yes ]; then
+if [ "$status" -eq 0 ] && [ -n "${VEXO_DEMO_PIN:-}" ]; then
   expect 0 cert --pin-source env:VEXO_DEMO_PIN
   expect 0 sign --pin-source env:VEXO_DEMO_PIN --outform PEM -o "$work/card.p7s" "$work/letter.txt"
   head -n 1 "$work/card.p7s"

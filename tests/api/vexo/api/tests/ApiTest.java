@@ -203,7 +203,6 @@ class ApiTest {
 
     @Test
     void softwareTokenSignsDataAndFiles() throws Exception {
-        Natives.assumeSigning();
         byte[] data = content();
         Path signerCert = Fixtures.softToken("signer.crt");
         try (SoftwareToken token = new SoftwareToken(Fixtures.softToken("modern.p12"))) {

@@ -63,7 +63,6 @@ class HardwareTokenTest {
 
     @Test
     void selectsAndSignsWithItsOwnCertificateWhateverOthersSelect() throws Exception {
-        Natives.assumeSigning();
         byte[] data = "signed on the card\0with a zero byte".getBytes(StandardCharsets.ISO_8859_1);
         try (HardwareToken token = HardwareToken.open()) {
             assertThrows(NoCertificateException.class, () -> token.selectCertificate(CertificateKind.SIGNING),

@@ -80,7 +80,6 @@ class ToolCardTest {
 
     @Test
     void signsAndShowsTheCardsCertificates() throws Exception {
-        Natives.assumeSigning();
         byte[] data = Files.readAllBytes(Fixtures.cert("content.bin"));
         Path input = Files.write(temp.resolve("content.bin"), data);
         Path pinFile = Files.writeString(temp.resolve("pin"), "123456\n");

@@ -86,7 +86,6 @@ class ToolTest {
     @ParameterizedTest(name = "password from {0}")
     @ValueSource(strings = {"env", "file", "fd", "stdin"})
     void signsWithThePasswordFromEachSource(String source) throws Exception {
-        Natives.assumeSigning();
         Path out = temp.resolve("signed.p7s");
         assertExit(0, signWithPassword(source, "modern-pass", out));
         Path signer = temp.resolve("signer.pem");
@@ -96,7 +95,6 @@ class ToolTest {
 
     @Test
     void signsStandardInputAsPemAndVerifiesItsOwnSignatures() throws Exception {
-        Natives.assumeSigning();
         byte[] data = Files.readAllBytes(data());
         Tool.Result pem = tool().env("P", "modern-pass").stdin(data)
                 .run("sign", "--p12", p12().toString(), "--pin-source", "env:P", "--outform", "PEM", "-");
