@@ -14,7 +14,8 @@ string(JOIN ":" VEXO_BC_CLASS_PATH ${VEXO_BC_JARS})
 # The install rules, run into an empty prefix: the tool tests use what a user would install.
 set(VEXO_TEST_PREFIX ${VEXO_TEST_WORK_DIR}/prefix)
 add_test(NAME tool_install
-  COMMAND bash -c "rm -rf '${VEXO_TEST_PREFIX}' && '${CMAKE_COMMAND}' --install '${CMAKE_BINARY_DIR}' --prefix '${VEXO_TEST_PREFIX}' >/dev/null")
+  COMMAND bash -c "rm -rf \"$1\" && \"$2\" --install \"$3\" --prefix \"$1\" >/dev/null"
+    tool_install ${VEXO_TEST_PREFIX} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
 set_tests_properties(tool_install PROPERTIES FIXTURES_SETUP tool_prefix)
 
 # Every public member of the natives' class and of the API has Javadoc: doclint finds none missing.

@@ -28,7 +28,9 @@ final class Encoded {
             if (stop < 0) throw refused(what + " has a PEM start line without its end line");
             try {
                 byte[] der = Base64.getMimeDecoder().decode(text.substring(bodyStart, stop).strip());
-                if (der.length == 0 || der[0] != DER_SEQUENCE) throw refused(what + " holds no DER inside its PEM lines");
+                if (der.length == 0 || der[0] != DER_SEQUENCE) {
+                    throw refused(what + " holds no DER inside its PEM lines");
+                }
                 return der;
             } catch (IllegalArgumentException e) {
                 throw refused(what + " has PEM lines that are not base64");

@@ -1,6 +1,9 @@
 package com.zelk.pkcs11.api;
 
-/** No certificate of the asked kind with a usable private key, or none in the PKCS#12 file (statuses 32769, 32770, 32877 and 32879). */
+/**
+ * No certificate of the asked kind with a usable private key, or none in the PKCS#12 file (statuses
+ * 32769, 32770, 32877 and 32879).
+ */
 public class NoCertificateException extends VexoException {
     private static final long serialVersionUID = 1L;
 

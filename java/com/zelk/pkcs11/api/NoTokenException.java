@@ -1,6 +1,9 @@
 package com.zelk.pkcs11.api;
 
-/** A reader is attached but no driver shows a token (card detection result 1, message "No Token!"); the status is that result. */
+/**
+ * A reader is attached but no driver shows a token (card detection result 1, message "No Token!");
+ * the status is that result.
+ */
 public class NoTokenException extends VexoException {
     private static final long serialVersionUID = 1L;
 

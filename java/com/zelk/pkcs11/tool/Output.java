@@ -26,7 +26,9 @@ final class Output {
 
     static Path readable(String name) throws ToolFailure {
         Path path = Path.of(name);
-        if (!Files.isRegularFile(path) || !Files.isReadable(path)) throw ToolFailure.badInput(name + ": no such readable file");
+        if (!Files.isRegularFile(path) || !Files.isReadable(path)) {
+            throw ToolFailure.badInput(name + ": no such readable file");
+        }
         return path;
     }
 

@@ -82,7 +82,9 @@ final class PinSource {
         switch (source.kind) {
             case ENV: {
                 String value = System.getenv(source.where);
-                if (value == null) throw ToolFailure.badInput("--pin-source env:" + source.where + ": the variable is not set");
+                if (value == null) {
+                    throw ToolFailure.badInput("--pin-source env:" + source.where + ": the variable is not set");
+                }
                 return value.toCharArray();
             }
             case FILE:
@@ -115,7 +117,9 @@ final class PinSource {
             int length = 0;
             int b;
             while ((b = in.read()) >= 0 && b != '\n') {
-                if (length == MAX_LINE) throw ToolFailure.badInput("--pin-source " + name + ": the first line is too long");
+                if (length == MAX_LINE) {
+                    throw ToolFailure.badInput("--pin-source " + name + ": the first line is too long");
+                }
                 bytes[length++] = (byte) b;
             }
             if (length > 0 && bytes[length - 1] == '\r') length--;

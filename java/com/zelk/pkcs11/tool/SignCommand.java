@@ -35,7 +35,9 @@ final class SignCommand implements Callable<Integer> {
     @Override
     public Integer call() throws Exception {
         boolean fromStdin = input.equals(Output.STANDARD);
-        if (fromStdin && token.pinFromStdin()) throw ToolFailure.usage("the data and the PIN cannot both come from stdin");
+        if (fromStdin && token.pinFromStdin()) {
+            throw ToolFailure.usage("the data and the PIN cannot both come from stdin");
+        }
         byte[] data = fromStdin ? Output.readInput(input) : null;
         if (!fromStdin) Output.readable(input);
         String target = out != null ? out : fromStdin ? Output.STANDARD : input + ".p7s";

@@ -10,7 +10,8 @@ import picocli.CommandLine.Option;
 
 /** The token options of the commands that sign or select: the card by default, or a PKCS#12 file. */
 final class TokenOptions {
-    @Option(names = "--p12", paramLabel = "FILE", description = "Use this PKCS#12 file as the token instead of the card.")
+    @Option(names = "--p12", paramLabel = "FILE",
+            description = "Use this PKCS#12 file as the token instead of the card.")
     Path p12;
 
     @Option(names = "--pin-source", paramLabel = "SOURCE", converter = PinSource.Converter.class,

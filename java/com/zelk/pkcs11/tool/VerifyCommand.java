@@ -41,7 +41,8 @@ final class VerifyCommand implements Callable<Integer> {
             verified = Pkcs7.verify(signed);
         } catch (VerificationFailedException e) {
             if (format == Format.JSON) {
-                report.println(new Json().put("valid", false).put("status", e.status()).put("message", e.libraryMessage()));
+                report.println(new Json().put("valid", false).put("status", e.status())
+                        .put("message", e.libraryMessage()));
             }
             throw e;
         }
@@ -56,7 +57,8 @@ final class VerifyCommand implements Callable<Integer> {
                     .put("signer", new Json().put("subject", signer.subject()).put("issuer", signer.issuer())
                             .put("serial", signer.serial()).put("notBefore", signer.notBefore())
                             .put("notAfter", signer.notAfter()).put("directoryAttributes", attributes)
-                            .put("certificate", Base64.getEncoder().encodeToString(signer.certificate().getEncoded()))));
+                            .put("certificate",
+                                    Base64.getEncoder().encodeToString(signer.certificate().getEncoded()))));
         } else {
             report.println("signature: valid");
             report.println("content: " + verified.content().length + " bytes");

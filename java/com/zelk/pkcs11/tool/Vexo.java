@@ -96,7 +96,8 @@ public final class Vexo implements Runnable {
 
     @Override
     public void run() {
-        throw new ParameterException(spec.commandLine(), "a command is needed: status, cert, sign, verify, envelope or digest");
+        throw new ParameterException(spec.commandLine(),
+                "a command is needed: status, cert, sign, verify, envelope or digest");
     }
 
     /** The version from the jar's manifest. */

@@ -38,8 +38,10 @@ class ConcurrentCallersTest {
     /** Signed data made by BouncyCastle over a thread's own content, with the fixtures' signer. */
     static byte[] signedBy(X509Certificate cert, PrivateKey key, byte[] content) throws Exception {
         CMSSignedDataGenerator generator = new CMSSignedDataGenerator();
-        generator.addSignerInfoGenerator(new JcaSignerInfoGeneratorBuilder(new JcaDigestCalculatorProviderBuilder().build())
-                .build(new JcaContentSignerBuilder("SHA256withRSA").build(key), cert));
+        JcaSignerInfoGeneratorBuilder signerInfo =
+                new JcaSignerInfoGeneratorBuilder(new JcaDigestCalculatorProviderBuilder().build());
+        generator.addSignerInfoGenerator(
+                signerInfo.build(new JcaContentSignerBuilder("SHA256withRSA").build(key), cert));
         generator.addCertificates(new JcaCertStore(List.of(cert)));
         return generator.generate(new CMSProcessableByteArray(content), true).getEncoded();
     }
@@ -76,7 +78,8 @@ class ConcurrentCallersTest {
                                 verified.signer().serial().replaceFirst("^0+(?=.)", ""));
 
                         CMSEnvelopedData enveloped = new CMSEnvelopedData(Pkcs7.envelope(cert, data));
-                        RecipientInformation recipient = enveloped.getRecipientInfos().getRecipients().iterator().next();
+                        RecipientInformation recipient =
+                                enveloped.getRecipientInfos().getRecipients().iterator().next();
                         assertArrayEquals(data, recipient.getContent(new JceKeyTransEnvelopedRecipient(key)));
                     }
                     return thread;

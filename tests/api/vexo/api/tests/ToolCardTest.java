@@ -44,7 +44,8 @@ class ToolCardTest {
     void statusShowsTheReaderTheDriversAndTheCardType() throws Exception {
         Tool.Result found = onCard("softhsm", null).run("status");
         assertExit(0, found);
-        assertEquals("reader: present\ndrivers: all load\ntoken: found\ncard type: 2 (VEXOPKCS11V3.dll)\n", found.out());
+        assertEquals("reader: present\ndrivers: all load\ntoken: found\ncard type: 2 (VEXOPKCS11V3.dll)\n",
+                found.out());
 
         Tool.Result noDriver = onCard("none", null).run("status");
         assertExit(6, noDriver);
@@ -93,7 +94,8 @@ class ToolCardTest {
         assertTrue(texts.out().startsWith("subject: CN=VEXO Sign,O=VEXO Test\n"), texts::describe);
         Path der = temp.resolve("encrypt.der");
         assertExit(0, onCard("softhsm", null).env("PIN", "123456")
-                .run("cert", "--kind", "encryption", "--pin-source", "env:PIN", "--outform", "DER", "-o", der.toString()));
+                .run("cert", "--kind", "encryption", "--pin-source", "env:PIN", "--outform", "DER", "-o",
+                        der.toString()));
         assertArrayEquals(Files.readAllBytes(Fixtures.softHsm("encrypt-cert.der")), Files.readAllBytes(der));
 
         Tool.Result none = onCard("fake", "api/scenarios/no-cert.p11").env("PIN", "1234")
@@ -102,7 +104,8 @@ class ToolCardTest {
         assertTrue(none.stderr().contains("(status 32769: No Cert!!)"), none::describe);
         for (List<String> args : List.of(List.of("sign", "--pin-source", "env:PIN", input.toString()),
                 List.of("cert", "--kind", "encryption", "--pin-source", "env:PIN"))) {
-            assertExit(10, onCard("fake", "api/scenarios/no-cert.p11").env("PIN", "1234").run(args.toArray(String[]::new)));
+            Tool.Run run = onCard("fake", "api/scenarios/no-cert.p11").env("PIN", "1234");
+            assertExit(10, run.run(args.toArray(String[]::new)));
         }
     }
 }

@@ -187,8 +187,8 @@ class ToolTest {
     @Test
     void digestsInSha1sumsFormat() throws Exception {
         Path second = Files.writeString(temp.resolve("back\\slash.txt"), "other content\n");
-        Process sha1sum = new ProcessBuilder("sha1sum", data().getFileName().toString(), second.getFileName().toString())
-                .directory(temp.toFile()).start();
+        Process sha1sum = new ProcessBuilder("sha1sum", data().getFileName().toString(),
+                second.getFileName().toString()).directory(temp.toFile()).start();
         String expected = new String(sha1sum.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
         assertEquals(0, sha1sum.waitFor());
 
@@ -254,7 +254,8 @@ class ToolTest {
         assertTrue(help.out().contains("  8    wrong PIN or password"), help::describe);
 
         Path jars = Tool.launcher().getParent().resolveSibling("share").resolve("java");
-        for (String[] jar : new String[][] {{"vexo-jni.jar", "com.zelk.pkcs11"}, {"vexo.jar", "com.zelk.pkcs11.tool"}}) {
+        String[][] jarModules = {{"vexo-jni.jar", "com.zelk.pkcs11"}, {"vexo.jar", "com.zelk.pkcs11.tool"}};
+        for (String[] jar : jarModules) {
             try (JarFile file = new JarFile(jars.resolve(jar[0]).toFile())) {
                 Attributes manifest = file.getManifest().getMainAttributes();
                 assertEquals(jar[1], manifest.getValue("Automatic-Module-Name"));

@@ -175,14 +175,16 @@ public class lib {
     public static native byte[] jniGetDAVSDAField1Type();
     /**
      * The value of subject directory attribute pair 1 of the certificate read last
-     * (selected or verified); the same as {@link #jniGetDAVSDAField1Value()}. A kept text; changes neither status nor message.
+     * (selected or verified); the same as {@link #jniGetDAVSDAField1Value()}.
+     * A kept text; changes neither status nor message.
      *
      * @return the value text, or an empty array
      */
     public static native byte[] jniGetZoRoruType();
     /**
      * The value of subject directory attribute pair 1 of the certificate read last
-     * (selected or verified); the same as {@link #jniGetZoRoruType()}. A kept text; changes neither status nor message.
+     * (selected or verified); the same as {@link #jniGetZoRoruType()}.
+     * A kept text; changes neither status nor message.
      *
      * @return the value text, or an empty array
      */
@@ -196,21 +198,24 @@ public class lib {
     public static native byte[] jniGetDAVSDAField2Type();
     /**
      * The value of subject directory attribute pair 2 of the certificate read last
-     * (selected or verified); the same as {@link #jniGetDAVSDAField2Value()} and {@link #jniGetCardPriSec()}. A kept text; changes neither status nor message.
+     * (selected or verified); the same as {@link #jniGetDAVSDAField2Value()} and {@link #jniGetCardPriSec()}.
+     * A kept text; changes neither status nor message.
      *
      * @return the value text, or an empty array
      */
     public static native byte[] jniGetZoRoruTailCitizenID();
     /**
      * The value of subject directory attribute pair 2 of the certificate read last
-     * (selected or verified); the same as {@link #jniGetZoRoruTailCitizenID()}. A kept text; changes neither status nor message.
+     * (selected or verified); the same as {@link #jniGetZoRoruTailCitizenID()}.
+     * A kept text; changes neither status nor message.
      *
      * @return the value text, or an empty array
      */
     public static native byte[] jniGetDAVSDAField2Value();
     /**
      * The value of subject directory attribute pair 2 of the certificate read last
-     * (selected or verified); the same as {@link #jniGetZoRoruTailCitizenID()}. A kept text; changes neither status nor message.
+     * (selected or verified); the same as {@link #jniGetZoRoruTailCitizenID()}.
+     * A kept text; changes neither status nor message.
      *
      * @return the value text, or an empty array
      */
@@ -224,14 +229,16 @@ public class lib {
     public static native byte[] jniGetDAVSDAField3Type();
     /**
      * The value of subject directory attribute pair 3 of the certificate read last
-     * (selected or verified); the same as {@link #jniGetDAVSDAField3Value()}. A kept text; changes neither status nor message.
+     * (selected or verified); the same as {@link #jniGetDAVSDAField3Value()}.
+     * A kept text; changes neither status nor message.
      *
      * @return the value text, or an empty array
      */
     public static native byte[] jniGetZoRoruUniformOrganizationID();
     /**
      * The value of subject directory attribute pair 3 of the certificate read last
-     * (selected or verified); the same as {@link #jniGetZoRoruUniformOrganizationID()}. A kept text; changes neither status nor message.
+     * (selected or verified); the same as {@link #jniGetZoRoruUniformOrganizationID()}.
+     * A kept text; changes neither status nor message.
      *
      * @return the value text, or an empty array
      */
