@@ -117,6 +117,32 @@ class ToolTest {
         }
     }
 
+    @Test
+    void certificateOfAPkcs12FileAsTextsOrPem() throws Exception {
+        Tool.Result texts =
+                tool().env("P", "modern-pass").run("cert", "--p12", p12().toString(), "--pin-source", "env:P");
+        assertExit(0, texts);
+        assertTrue(texts.out().startsWith("subject: C=KR,O=Vexo Test,OU=Software Token,CN=Test Signer\n"),
+                texts::describe);
+        assertTrue(texts.out().matches("(?s).*\nfingerprint: [A-Za-z0-9+/]{27}=\n.*"), texts::describe);
+        Path pem = temp.resolve("cert.pem");
+        assertExit(0, tool().env("P", "modern-pass")
+                .run("cert", "--p12", p12().toString(), "--pin-source", "env:P", "-o", pem.toString()));
+        assertTrue(Files.readString(pem).startsWith("-----BEGIN CERTIFICATE-----\n"));
+        assertEquals(Fixtures.certificate(Fixtures.softToken("signer.crt")), Fixtures.certificate(pem));
+
+        // A certificate too large for the library's texts cannot be shown, yet its file still signs.
+        String big = Fixtures.softToken("big.p12").toString();
+        Tool.Result tooBig = tool().env("P", "big-pass").run("cert", "--p12", big, "--pin-source", "env:P");
+        assertExit(3, tooBig);
+        assertTrue(tooBig.stderr().contains("(status 36880: openssl d2i_X509 error!!)"), tooBig::describe);
+        Path out = temp.resolve("big.p7s");
+        assertExit(0, tool().env("P", "big-pass")
+                .run("sign", "--p12", big, "--pin-source", "env:P", "-o", out.toString(), data().toString()));
+        Path signer = temp.resolve("s.pem");
+        assertArrayEquals(Files.readAllBytes(data()), Fixtures.opensslVerified(temp, out, "DER", signer));
+    }
+
     /** Signed data made by openssl over the content fixture, in the given form. */
     Path opensslSigned(String form) throws Exception {
         Path out = temp.resolve("openssl-signed." + form);
