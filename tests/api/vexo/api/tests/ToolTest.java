@@ -8,6 +8,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.List;
 import java.util.jar.Attributes;
 import java.util.jar.JarFile;
@@ -109,7 +110,8 @@ class ToolTest {
         Path der = Path.of(data() + ".p7s");
         for (Path signed : List.of(der, pemFile)) {
             Path content = temp.resolve("content.out");
-            Tool.Result verified = tool().run("verify", "-o", content.toString(), signed.toString());
+            Tool.Result verified = tool().run("verify", "--CAfile", Fixtures.softToken("signer.crt").toString(),
+                    "-o", content.toString(), signed.toString());
             assertExit(0, verified);
             assertTrue(verified.out().contains("subject: C=KR,O=Vexo Test,OU=Software Token,CN=Test Signer"),
                     verified::describe);
@@ -157,18 +159,50 @@ class ToolTest {
     void verifiesOpensslSignaturesAsTextAndJson(String form) throws Exception {
         Path signed = opensslSigned(form);
         Path content = temp.resolve("content.out");
-        Tool.Result text = tool().run("verify", "--out", content.toString(), signed.toString());
+        String ca = Fixtures.cert("ca.pem").toString();
+        Tool.Result text = tool().run("verify", "--CAfile", ca, "--out", content.toString(), signed.toString());
         assertExit(0, text);
         assertArrayEquals(Files.readAllBytes(data()), Files.readAllBytes(content));
         assertTrue(text.out().startsWith("signature: valid\ncontent: 22 bytes\nsubject: C=XX,O=Example Org,CN=Test\n"
                 + "issuer: C=XX,O=Example Org,CN=Test CA\nserial: 8F0102\n"), text::describe);
 
-        Tool.Result json = tool().run("verify", "--format", "json", signed.toString());
+        Tool.Result json = tool().run("verify", "--format", "json", "--CAfile", ca, signed.toString());
         assertExit(0, json);
         assertTrue(json.out().startsWith("{\"valid\":true,\"contentLength\":22,\"signer\":{\"subject\":"
                 + "\"C=XX,O=Example Org,CN=Test\",\"issuer\":\"C=XX,O=Example Org,CN=Test CA\",\"serial\":\"8F0102\","),
                 json::describe);
         assertTrue(json.out().contains("{\"type\":\"2.5.4.5\",\"value\":\"A123456789\"}"), json::describe);
+    }
+
+    static Stream<Arguments> trust() {
+        String ca = Fixtures.cert("ca.pem").toString();
+        String signed = Fixtures.cert("p7_attached.der").toString();
+        String byExpired = Fixtures.cert("p7_noattr.der").toString();
+        String expired = Fixtures.cert("expired.pem").toString();
+        String notTrusted = "the signature matches, but the signer's certificate does not lead to a trusted";
+        return Stream.of(
+                Arguments.of(List.of("--CAfile", ca, signed), 0, ""),
+                Arguments.of(List.of("--CAfile", expired, "--CAfile", ca, signed), 0, ""),
+                Arguments.of(List.of("--noverify", signed), 0, ""),
+                Arguments.of(List.of(signed), 7, notTrusted + " certificate (CN=Test,O=Example Org,C=XX)"),
+                Arguments.of(List.of("--CAfile", expired, signed), 7, notTrusted),
+                Arguments.of(List.of("--CAfile", ca, byExpired), 7, notTrusted + " certificate (CN=Expired"),
+                Arguments.of(List.of("--CAfile", expired, byExpired), 7,
+                        "the signer's certificate is not valid now"),
+                Arguments.of(List.of("--noverify", byExpired), 0, ""),
+                Arguments.of(List.of("--CAfile", Fixtures.cert("content.bin").toString(), signed), 3,
+                        "content.bin: not a PEM or DER certificate file"));
+    }
+
+    @ParameterizedTest(name = "{index}: exit {1}")
+    @MethodSource("trust")
+    void theSignerMustLeadToATrustedCertificate(List<String> args, int exit, String message) throws Exception {
+        List<String> command = new ArrayList<>(List.of("verify"));
+        command.addAll(args);
+        Tool.Result result = tool().run(command.toArray(String[]::new));
+        assertExit(exit, result);
+        assertTrue(result.stderr().contains(message), result::describe);
+        assertEquals(exit == 0, result.out().startsWith("signature: valid\n"), result::describe);
     }
 
     @Test
