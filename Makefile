@@ -1,8 +1,9 @@
 BUILD_DIR ?= build
+WINDOWS_BUILD_DIR ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build test demo bench clean install javadoc
+.PHONY: all deps build test demo bench clean install javadoc windows-deps windows test-windows
 
 all: build
 
@@ -29,5 +30,19 @@ install: build
 javadoc: build
 	cmake --build $(BUILD_DIR) --target javadoc
 
+# The 32-bit Windows DLL, cross-built with mingw-w64 ($(WINDOWS_BUILD_DIR)/VEXOPKCS11JNIV3.dll), with
+# OpenSSL's libcrypto built once from Debian's source package into $(WINDOWS_BUILD_DIR)/openssl.
+windows-deps:
+	./scripts/install-windows-deps.sh
+
+windows: windows-deps
+	JOBS=$(JOBS) ./scripts/build-openssl-mingw.sh $(WINDOWS_BUILD_DIR)/openssl
+	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+
+# The DLL under Wine, through the Windows test program.
+test-windows: windows
+	./tests/windows/run_windows_tests.sh $(WINDOWS_BUILD_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
