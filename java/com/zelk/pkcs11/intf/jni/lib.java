@@ -285,8 +285,9 @@ public class lib {
      * Reads the GPKI card number of the detected card from the token's information.
      * Sets status and message to those of the read.
      *
-     * @return the card number text, or an empty array when it cannot be read (status 36915
-     *     "GetPKICardNo no slot!!" or "GetPKICardNo C_GetTokenInfo Error!!")
+     * @return the card number text (the token's 16 serial characters); an empty array with status 0
+     *     on a card of type 2, which has no number; an empty array with status 36915 "GetPKICardNo no
+     *     slot!!" or "GetPKICardNo C_GetTokenInfo Error!!" when it cannot be read
      */
     public static native byte[] jniGetGPKICardNo();
     /**
