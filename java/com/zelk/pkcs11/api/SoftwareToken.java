@@ -85,7 +85,7 @@ public final class SoftwareToken implements SigningToken {
     /**
      * Takes the file's certificate; the kind is not looked at.
      *
-     * @param kind ignored by a software token
+     * @param kind not looked at by a software token (but not null)
      * @return the file's certificate
      * @throws NoCertificateException the file holds no certificate
      * @throws IllegalStateException the token is not logged in
@@ -93,10 +93,11 @@ public final class SoftwareToken implements SigningToken {
      */
     @Override
     public CertificateDetails selectCertificate(CertificateKind kind) throws VexoException {
+        Objects.requireNonNull(kind, "kind");
         return Library.locked(() -> {
             requireLoggedIn();
             Library.selectionOwner = null;  // the library's selection is now none
-            Library.check(lib.jniSelectCert(kind == null ? CertificateKind.SIGNING.code() : kind.code()));
+            Library.check(lib.jniSelectCert(kind.code()));
             return CertificateDetails.selected();
         });
     }
