@@ -34,7 +34,7 @@ final class ExitCode {
         "4:no card reader",
         "5:no token in the reader",
         "6:no driver module",
-        "7:signature invalid",
+        "7:signature invalid, or its signer not trusted",
         "8:wrong PIN or password",
         "9:PIN locked",
         "10:no certificate of that kind",
