@@ -197,6 +197,10 @@ int SignData(const unsigned char* data, std::size_t length) {
     return SignAndKeep(op, data, length);
 }
 
+bool SignsDataInPlace() {
+    return State().tokenType == TokenType::software;
+}
+
 int SignFile(const char* path) {
     Operation op;
     std::int64_t size = -1;
