@@ -117,8 +117,9 @@ void Base64Writer::write(const unsigned char* bytes, std::size_t count) {
             EncodeGroup(group, buffer_ + used_);
             used_ += 4;
             heldCount_ = 0;
-        } else {
-            held_[heldCount_++] = *bytes;
+        } else {  // one byte held
+            held_[1] = *bytes;
+            heldCount_ = 2;
         }
         ++bytes;
         --count;
@@ -132,7 +133,13 @@ void Base64Writer::write(const unsigned char* bytes, std::size_t count) {
         bytes += groups * 3;
         count -= groups * 3;
     }
-    for (std::size_t i = 0; i < count; ++i) held_[heldCount_++] = bytes[i];
+    // Fewer than three bytes are left, and none is held: they wait for the next piece. (Written out,
+    // so that no compiler takes the index for one past the two held bytes.)
+    if (count > 0) {
+        held_[0] = bytes[0];
+        if (count == 2) held_[1] = bytes[1];
+        heldCount_ = count;
+    }
 }
 
 void Base64Writer::finish() {
