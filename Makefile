@@ -1,8 +1,9 @@
 BUILD_DIR ?= build
 WINDOWS_BUILD_DIR ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all deps build test test-asan fuzz demo bench clean windows-deps windows test-windows
+.PHONY: all deps build test test-asan fuzz demo bench clean install javadoc windows-deps windows test-windows
 
 all: build
 
@@ -41,6 +42,13 @@ demo: build
 
 bench: build
 	./bench/run.sh $(BUILD_DIR)
+
+# The library in PREFIX/lib, the jars in PREFIX/share/java, the vexo launcher in PREFIX/bin.
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+javadoc: build
+	cmake --build $(BUILD_DIR) --target javadoc
 
 # The 32-bit Windows DLL, cross-built with mingw-w64 ($(WINDOWS_BUILD_DIR)/VEXOPKCS11JNIV3.dll), with
 # OpenSSL's libcrypto built once from Debian's source package into $(WINDOWS_BUILD_DIR)/openssl.

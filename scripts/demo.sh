@@ -26,6 +26,8 @@ fi
 # so the card is found through the second name (card type 1, which has a GPKI card number).
 run=(java -Djava.library.path="$build_dir/lib"
   -cp "$build_dir/java/vexo-jni.jar:$build_dir/java/vexo-demo.jar" demo.Demo "${2:-README.md}")
+# After the demo program, the same flow through the installed vexo tool.
+run=(scripts/demo_tool.sh "$build_dir" -- "${run[@]}")
 token_dir="$demo_dir/softhsm-token"
 if [ ! -f "$token_dir/softhsm2.conf" ]; then
   rm -rf "$token_dir"
