@@ -27,8 +27,8 @@ add_test(NAME javadoc_complete
 # prefix, and any further NAME=value settings.
 function(vexo_add_api_junit name class driver_dir)
   add_test(NAME ${name}
-    COMMAND ${VEXO_API_LAUNCH_PREFIX} ${Java_JAVA_EXECUTABLE}
-      -Djava.library.path=${CMAKE_BINARY_DIR}/lib
+    COMMAND ${VEXO_API_LAUNCH_PREFIX} ${VEXO_JVM_PREFIX} ${Java_JAVA_EXECUTABLE}
+      -Djava.library.path=${CMAKE_BINARY_DIR}/lib ${VEXO_TOOL_JAVA_HOME_OPTION}
       -Dvexo.test.work=${VEXO_TEST_WORK_DIR}
       -Dvexo.test.source=${PROJECT_SOURCE_DIR}/tests
       -Dvexo.test.fixtures=${CMAKE_BINARY_DIR}/tests/fixtures
@@ -55,6 +55,5 @@ vexo_add_api_junit(api_card vexo.api.tests.HardwareTokenTest ${VEXO_DRIVERS_SOFT
   SOFTHSM2_CONF=${VEXO_SOFTHSM_TOKEN_DIR}/softhsm2.conf)
 vexo_add_api_junit(tool_card vexo.api.tests.ToolCardTest ${VEXO_DRIVERS_SOFTHSM}
   SOFTHSM2_CONF=${VEXO_SOFTHSM_TOKEN_DIR}/softhsm2.conf)
-set_tests_properties(api_card tool_card PROPERTIES RESOURCE_LOCK pcscd
-  FIXTURES_REQUIRED "soft_tokens;tool_prefix;softhsm_token")
+set_tests_properties(api_card tool_card PROPERTIES FIXTURES_REQUIRED "soft_tokens;tool_prefix;softhsm_token")
 unset(VEXO_API_LAUNCH_PREFIX)

@@ -84,6 +84,7 @@ set_tests_properties(pcscd_without_root PROPERTIES SKIP_RETURN_CODE 77)
 add_test(NAME demo_beside_machine_pcscd
   COMMAND ${beside_machine} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/demo_finds_token.sh ${CMAKE_BINARY_DIR})
 if(VEXO_SANITIZE)
-  # The demo starts its JVM itself, so every program of the run gets the runtime preloaded.
-  set_tests_properties(demo_beside_machine_pcscd PROPERTIES ENVIRONMENT "${VEXO_JVM_SANITIZER_ENV}")
+  # The demo starts its JVMs itself, through java on the search path and the tool's launcher.
+  set_tests_properties(demo_beside_machine_pcscd PROPERTIES ENVIRONMENT
+    "PATH=${VEXO_SANITIZED_JAVA_HOME}/bin:$ENV{PATH};JAVA_HOME=${VEXO_SANITIZED_JAVA_HOME}")
 endif()

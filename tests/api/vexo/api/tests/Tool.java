@@ -67,6 +67,9 @@ final class Tool {
                     .redirectInput(stdin != null ? stdin.toFile() : new File("/dev/null"));
             builder.environment().clear();
             builder.environment().putAll(environment);
+            // A checked build names the Java home whose java carries the sanitizer runtime.
+            String javaHome = System.getProperty("vexo.test.javaHome");
+            if (javaHome != null) builder.environment().putIfAbsent("JAVA_HOME", javaHome);
             Process process = builder.start();
             if (!process.waitFor(120, TimeUnit.SECONDS)) {
                 process.destroyForcibly();
