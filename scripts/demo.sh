@@ -24,7 +24,7 @@ fi
 # runs is left alone beside it), and a SoftHSM token stands in for the card under the second driver
 # name. OpenSC's module stands under the first: it sees the virtual reader's empty slot and no token,
 # so the card is found through the second name (card type 1, which has a GPKI card number).
-run=(java -Djava.library.path="$build_dir/lib"
+run=(java -XX:-UsePerfData -Djava.library.path="$build_dir/lib"
   -cp "$build_dir/java/vexo-jni.jar:$build_dir/java/vexo-demo.jar" demo.Demo "${2:-README.md}")
 # After the demo program, the same flow through the installed vexo tool.
 run=(scripts/demo_tool.sh "$build_dir" -- "${run[@]}")

@@ -27,7 +27,7 @@ add_test(NAME javadoc_complete
 # prefix, and any further NAME=value settings.
 function(vexo_add_api_junit name class driver_dir)
   add_test(NAME ${name}
-    COMMAND ${VEXO_API_LAUNCH_PREFIX} ${VEXO_JVM_PREFIX} ${Java_JAVA_EXECUTABLE}
+    COMMAND ${VEXO_API_LAUNCH_PREFIX} ${VEXO_JVM_PREFIX} ${Java_JAVA_EXECUTABLE} -XX:-UsePerfData
       -Djava.library.path=${CMAKE_BINARY_DIR}/lib ${VEXO_TOOL_JAVA_HOME_OPTION}
       -Dvexo.test.work=${VEXO_TEST_WORK_DIR}
       -Dvexo.test.source=${PROJECT_SOURCE_DIR}/tests
