@@ -21,8 +21,10 @@ if [ ! -f "$VEXO_DEMO_P12" ]; then
 fi
 
 # The hardware token: unless the machine already runs a PC/SC daemon (with its own readers and
-# cards), a SoftHSM token stands in for the card under the driver names, and a daemon with the
-# virtual reader is started for the run and stopped after it.
+# cards), a daemon with the virtual reader is started for the run and stopped after it, and a
+# SoftHSM token stands in for the card under the second driver name. OpenSC's module stands under
+# the first: it sees the virtual reader's empty slot and no token, so the card is found through the
+# second name (card type 1, which has a GPKI card number).
 run=(java -Djava.library.path="$build_dir/lib"
   -cp "$build_dir/java/vexo-jni.jar:$build_dir/java/vexo-demo.jar" demo.Demo "${2:-README.md}")
 if pgrep -x pcscd >/dev/null; then
@@ -37,7 +39,8 @@ fi
 drivers="$demo_dir/drivers"
 mkdir -p "$drivers"
 softhsm=$(ls /usr/lib/softhsm/libsofthsm2.so /usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so 2>/dev/null | head -n 1)
-ln -sf "$softhsm" "$drivers/VEXOPKCS11V3.dll"
+opensc=$(ls /usr/lib/x86_64-linux-gnu/opensc-pkcs11.so /usr/lib/x86_64-linux-gnu/pkcs11/opensc-pkcs11.so 2>/dev/null | head -n 1)
+ln -sf "$opensc" "$drivers/VEXOPKCS11V3.dll"
 ln -sf "$softhsm" "$drivers/VEXODaVARPKCS11V3.dll"
 export SOFTHSM2_CONF="$token_dir/softhsm2.conf"
 export LD_LIBRARY_PATH="$drivers${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"

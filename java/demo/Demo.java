@@ -31,6 +31,11 @@ public final class Demo {
         String[] meaning = {"token found and selected", "no token", "no card reader"};
         System.out.println("jniGetCardStatus                   -> " + card + " (" + meaning[card] + "), card type "
                 + lib.jniGetCardType() + ", message \"" + text(lib.jniGetErrorMsg()) + "\"");
+        byte[] cardNumber = lib.jniGetGPKICardNo();
+        System.out.printf("%-34s -> \"%s\"  status %5d  message \"%s\"%n", "jniGetGPKICardNo", text(cardNumber),
+                lib.jniGetErrorCode(), text(lib.jniGetErrorMsg()));
+        byte[] userId = "demo".getBytes(StandardCharsets.ISO_8859_1);
+        report("jnireadGPKIUserData", lib.jnireadGPKIUserData(userId, userId.length, userId, userId.length));
         String pin = System.getenv("VEXO_DEMO_PIN");
         if (card == 0 && pin != null) {
             byte[] wrongPin = "000000".getBytes(StandardCharsets.ISO_8859_1);

@@ -9,6 +9,7 @@
 
 #include "state/library_state.hpp"
 #include "state/operation.hpp"
+#include "state/publish.hpp"
 #include "state/status_codes.hpp"
 
 namespace vexo::jni {
@@ -20,25 +21,14 @@ inline std::mutex& NativeLock() {
     return *lock;
 }
 
-// What a native copies from the operation's report into what Java reads.
-enum class Publish {
-    statusAndMessage,  // status = result, message = opMessage
-    messageOnly,       // message = opMessage when the operation left one; status unchanged
-    statusOnly,        // status = result; message unchanged
-};
+// Each native's copying rule (state/publish.hpp), named where the native runs its operation.
+using vexo::Publish;
 
 // What an operation that may decline to run hands back: nothing, or its result.
 using OperationResult = std::optional<int>;
 inline constexpr std::nullopt_t NotRun = std::nullopt;
 
 namespace detail {
-
-inline void PublishResult(Publish mode, int result) {
-    LibraryState& s = State();
-    if (mode != Publish::messageOnly) s.status = result;
-    if (mode == Publish::statusAndMessage || (mode == Publish::messageOnly && !s.opMessage.empty()))
-        s.message.assign(s.opMessage.view());
-}
 
 // An exception thrown by an operation becomes a status of its own, reported like any failure.
 inline int ReportException(std::exception_ptr error) {
@@ -66,7 +56,7 @@ jint RunOperation(Publish mode, Body&& body, jint fallback = 0) {
         result = detail::ReportException(std::current_exception());
     }
     if (!result) return fallback;
-    detail::PublishResult(mode, *result);
+    PublishResult(mode, *result);
     return *result;
 }
 
@@ -79,6 +69,24 @@ Result RunGetter(Body&& body, Result fallback = Result()) {
     } catch (...) {
         return fallback;
     }
+}
+
+// Runs a getter that reads its result by running an operation: body(value) stores what Java gets
+// in value and returns the operation's result, which is published like an operation native's. An
+// exception is published as its status, and Java gets fallback.
+template <typename Result, typename Body>
+Result RunOperationGetter(Publish mode, Body&& body, Result fallback = Result()) {
+    std::lock_guard<std::mutex> guard(NativeLock());
+    Result value = fallback;
+    int result;
+    try {
+        result = body(value);
+    } catch (...) {
+        value = fallback;
+        result = detail::ReportException(std::current_exception());
+    }
+    PublishResult(mode, result);
+    return value;
 }
 
 }  // namespace vexo::jni

@@ -1,12 +1,19 @@
 // Card detection: reader check, driver search and token selection.
 #include <jni.h>
 
-#include "main/card_detection.hpp"
+#include "com_zelk_pkcs11_intf_jni_lib.h"
+
+#include "jni/native_call.hpp"
+#include "main/token/card_detection.hpp"
+
+using vexo::jni::Publish;
+using vexo::jni::RunOperation;
 
 extern "C" {
 
+// The answer is a card status, not a status code: Java's status stays as it was.
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetCardStatus(JNIEnv*, jclass) {
-    return vexo::DetectCard();
+    return RunOperation(Publish::messageOnly, [] { return vexo::DetectCard(); });
 }
 
 }  // extern "C"

@@ -1,29 +1,33 @@
 // Enveloping data for a recipient certificate, and the getter of the result.
 #include <jni.h>
 
+#include "com_zelk_pkcs11_intf_jni_lib.h"
+
 #include "jni/jni_marshal.hpp"
-#include "main/cert_encrypt.hpp"
+#include "jni/native_call.hpp"
+#include "main/pkcs7/envelope.hpp"
 #include "state/library_state.hpp"
-#include "state/status_codes.hpp"
 
 using vexo::State;
 using vexo::jni::ArgumentBuffer;
+using vexo::jni::Publish;
+using vexo::jni::RunGetter;
+using vexo::jni::RunOperation;
 
 extern "C" {
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniCertEncrypt(JNIEnv* env, jclass, jbyteArray cert,
                                                                         jint certLength, jbyteArray data,
                                                                         jint dataLength) {
-    State().status = vexo::status::ok;
-    const ArgumentBuffer certText(env, cert, certLength);
-    const ArgumentBuffer dataBytes(env, data, dataLength);
-    const int result = vexo::CertEncrypt(certText.text(), dataBytes.bytes(), dataBytes.size(),
-                                         State().certEncryptedData);
-    return vexo::PublishOperationResult(result);
+    return RunOperation(Publish::statusAndMessage, [&] {
+        const ArgumentBuffer certText(env, cert, certLength);
+        const ArgumentBuffer dataBytes(env, data, dataLength);
+        return vexo::CertEncrypt(certText.text(), dataBytes.bytes(), dataBytes.size(), State().certEncryptedData);
+    });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetCertEncryptedData(JNIEnv* env, jclass) {
-    return vexo::jni::HandOverToJava(env, State().certEncryptedData);
+    return RunGetter<jbyteArray>([&] { return vexo::jni::HandOverToJava(env, State().certEncryptedData); });
 }
 
 }  // extern "C"

@@ -1,15 +1,20 @@
 // Getters of the three subject directory attribute pairs, under all their exported names.
 #include <jni.h>
 
+#include "com_zelk_pkcs11_intf_jni_lib.h"
+
 #include "jni/jni_marshal.hpp"
+#include "jni/native_call.hpp"
 #include "state/library_state.hpp"
 
 namespace {
 
 jbyteArray SdaText(JNIEnv* env, int pair, bool value) {
-    vexo::SdaFields* fields = vexo::State().sdaFields.get();
-    if (!fields) return vexo::jni::TextToJava(env, "");
-    return vexo::jni::TextToJava(env, (value ? fields->value(pair) : fields->type(pair)).view());
+    return vexo::jni::RunGetter<jbyteArray>([&] {
+        vexo::SdaFields* fields = vexo::State().sdaFields.get();
+        if (!fields) return vexo::jni::TextToJava(env, "");
+        return vexo::jni::TextToJava(env, (value ? fields->value(pair) : fields->type(pair)).view());
+    });
 }
 
 }  // namespace

@@ -1,28 +1,36 @@
 // Token type, card type, and the status and message of the last operation.
 #include <jni.h>
 
+#include "com_zelk_pkcs11_intf_jni_lib.h"
+
 #include "jni/jni_marshal.hpp"
-#include "main/driver_list.hpp"
+#include "jni/native_call.hpp"
+#include "main/token/driver_list.hpp"
 #include "state/library_state.hpp"
 
 using vexo::State;
+using vexo::jni::Publish;
+using vexo::jni::RunGetter;
+using vexo::jni::RunOperation;
 
 extern "C" {
 
+// A success leaves the message of an earlier failed probe in place.
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSetTokenType(JNIEnv*, jclass, jint tokenType) {
-    return vexo::SetTokenType(tokenType, vexo::kBuiltInDriverList);
+    return RunOperation(Publish::statusOnly,
+                        [&] { return vexo::SetTokenType(tokenType, vexo::kBuiltInDriverList); });
 }
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetCardType(JNIEnv*, jclass) {
-    return State().cardType;
+    return RunGetter<jint>([] { return static_cast<jint>(State().cardType); });
 }
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetErrorCode(JNIEnv*, jclass) {
-    return State().status;
+    return RunGetter<jint>([] { return static_cast<jint>(State().status); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetErrorMsg(JNIEnv* env, jclass) {
-    return vexo::jni::TextToJava(env, State().message.view());
+    return RunGetter<jbyteArray>([&] { return vexo::jni::TextToJava(env, State().message.view()); });
 }
 
 }  // extern "C"

@@ -1,50 +1,56 @@
 // Verification of PKCS#7 signed data and the getters of what it yields.
 #include <jni.h>
 
+#include "com_zelk_pkcs11_intf_jni_lib.h"
+
 #include "jni/jni_marshal.hpp"
-#include "main/verified_signer.hpp"
+#include "jni/native_call.hpp"
+#include "main/pkcs7/verified_signer.hpp"
 #include "state/library_state.hpp"
-#include "state/status_codes.hpp"
 
 using vexo::State;
 using vexo::jni::ArgumentBuffer;
+using vexo::jni::Publish;
+using vexo::jni::RunGetter;
+using vexo::jni::RunOperation;
 using vexo::jni::TextToJava;
 
 extern "C" {
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniVerifyPKCS7(JNIEnv* env, jclass, jbyteArray text,
                                                                         jint length) {
-    State().status = vexo::status::ok;
-    const ArgumentBuffer signedText(env, text, length);
-    return vexo::PublishOperationResult(vexo::VerifyAndReadSigner(signedText.text()));
+    return RunOperation(Publish::statusAndMessage, [&] {
+        const ArgumentBuffer signedText(env, text, length);
+        return vexo::VerifyAndReadSigner(signedText.text());
+    });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedContent(JNIEnv* env, jclass) {
-    return vexo::jni::HandOverToJava(env, State().verifiedContent);
+    return RunGetter<jbyteArray>([&] { return vexo::jni::HandOverToJava(env, State().verifiedContent); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertB64(JNIEnv* env, jclass) {
-    return TextToJava(env, State().verifiedCertB64.view());
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCertB64.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertSerial(JNIEnv* env, jclass) {
-    return TextToJava(env, State().verifiedCertSerial.view());
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCertSerial.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertSubject(JNIEnv* env, jclass) {
-    return TextToJava(env, State().verifiedCertSubject.view());
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCertSubject.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertIssuer(JNIEnv* env, jclass) {
-    return TextToJava(env, State().verifiedCertIssuer.view());
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCertIssuer.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertNotBefore(JNIEnv* env, jclass) {
-    return TextToJava(env, State().verifiedCertNotBefore.view());
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCertNotBefore.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertNotAfter(JNIEnv* env, jclass) {
-    return TextToJava(env, State().verifiedCertNotAfter.view());
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCertNotAfter.view()); });
 }
 
 }  // extern "C"

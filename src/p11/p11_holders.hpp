@@ -2,7 +2,6 @@
 
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
-#include <openssl/rsa.h>
 #include <openssl/x509.h>
 
 #include <memory>
@@ -20,6 +19,5 @@ using CryptoBytes = std::unique_ptr<unsigned char, CryptoFree>;
 
 using X509SigPtr = OpenSslPtr<X509_SIG, X509_SIG_free>;
 using BignumPtr = OpenSslPtr<BIGNUM, BN_free>;
-using RsaPtr = OpenSslPtr<RSA, RSA_free>;
 
 }  // namespace vexo

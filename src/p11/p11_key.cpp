@@ -1,3 +1,4 @@
+#include "p11/p11_rsa_holder.hpp"
 #include "p11/p11_key.hpp"
 
 #include <openssl/rsa.h>

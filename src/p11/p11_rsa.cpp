@@ -1,3 +1,4 @@
+#include "p11/p11_rsa_holder.hpp"
 #include "p11/p11_rsa.hpp"
 
 #include <openssl/err.h>

@@ -120,6 +120,17 @@ int PKCS11_check_token(PKCS11_CTX* ctx, PKCS11_SLOT* slot) {
     return 0;
 }
 
+int PKCS11_get_token_info(const PKCS11_SLOT* slot, CK_TOKEN_INFO* info) {
+    auto functions = PKCS11_slot_driver(slot);
+    const CK_RV rv = functions ? PKCS11_call_driver(functions->C_GetTokenInfo, slot->priv->slotId, info)
+                               : CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (rv != CKR_OK) {
+        PKCS11_put_error(P11Function::CheckToken, rv);
+        return -1;
+    }
+    return 0;
+}
+
 void PKCS11_release_slot(PKCS11_SLOT* slot) {
     slot->priv.reset();  // closes the sessions
     slot->description.reset();

@@ -17,6 +17,11 @@ int PKCS11_init_slot(PKCS11_CTX* ctx, PKCS11_SLOT* slot, CK_SLOT_ID slotId);
 // without a token and still succeeds. 0 or -1.
 int PKCS11_check_token(PKCS11_CTX* ctx, PKCS11_SLOT* slot);
 
+// Asks the slot's driver for the token information record of the slot, as the driver fills it.
+// 0, or -1 with the driver's answer queued (a driver no longer initialised answers
+// CKR_CRYPTOKI_NOT_INITIALIZED).
+int PKCS11_get_token_info(const PKCS11_SLOT* slot, CK_TOKEN_INFO* info);
+
 // Closes every session of the application on the slot (while its driver is initialised) and
 // releases what the slot owns, leaving an empty record.
 void PKCS11_release_slot(PKCS11_SLOT* slot);

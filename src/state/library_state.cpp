@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "state/publish.hpp"
+
 namespace vexo {
 
 LibraryState& State() {
@@ -42,29 +44,10 @@ void ReportCryptoError() {
                   func ? func : "", reasonText);
 }
 
-void BeginOperation() {
-    State().opStatus = 0;
-    ClearOpMessage();
-    ERR_clear_error();
-}
-
-int FailOperation(int code, const char* message) {
-    SetOpMessage(message);
-    State().opStatus = code;
-    return code;
-}
-
-int FailOperationWithCryptoError(int code) {
-    ReportCryptoError();
-    State().opStatus = code;
-    return code;
-}
-
-int PublishOperationResult(int result) {
+void PublishResult(Publish mode, int result) {
     LibraryState& s = State();
-    s.status = result;
-    s.message.assign(s.opMessage.view());
-    return result;
+    if (mode != Publish::messageOnly) s.status = result;
+    if (mode == Publish::statusAndMessage || !s.opMessage.empty()) s.message.assign(s.opMessage.view());
 }
 
 }  // namespace vexo

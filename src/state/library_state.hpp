@@ -33,6 +33,17 @@ struct SelectedCert {
     EVP_PKEY* privateKey = nullptr;
 };
 
+// The GPKI user data of the last read through the card library.
+struct GpkiUserData {
+    static constexpr std::size_t capacity = 4096;
+    unsigned char bytes[capacity] = {};
+    // The bytes of the data that count; the capacity until a read delivers less.
+    std::size_t length = capacity;
+    // Whether the bytes count at all: a read succeeded, or a failed one reported fewer bytes than
+    // the capacity. A successful read of all 4096 bytes keeps its data.
+    bool delivered = false;
+};
+
 // A result that is handed to Java once: the getter copies it out and empties the field. An empty
 // string stands for "none"; both give Java an empty array.
 using HandedText = std::string;
@@ -83,6 +94,9 @@ struct LibraryState {
     PkeyPtr softTokenKey;
     X509Ptr softTokenCert;
 
+    // GPKI user data.
+    GpkiUserData gpkiUserData;
+
     // What Java reads, and what the last operation reported.
     std::int32_t status = 0;
     FixedText<1024> message;
@@ -93,21 +107,10 @@ struct LibraryState {
 // The one state record of the library.
 LibraryState& State();
 
-// Operation-level reporting.
+// Operation-level reporting, used through the Operation scope (state/operation.hpp).
 void ClearOpMessage();
 void SetOpMessage(const char* text);
 // Moves the earliest queued crypto-library error into opStatus and its text into opMessage.
 void ReportCryptoError();
-
-// Start of every operation: opStatus 0, opMessage empty. Errors left on the crypto library's queue
-// by earlier calls are dropped, so that a failure is reported with its own cause.
-void BeginOperation();
-// A failing step: fixed message and the operation's status; returns the status.
-int FailOperation(int code, const char* message);
-// A failing step whose message is the crypto library's text for its earliest queued error.
-int FailOperationWithCryptoError(int code);
-
-// Native-level reporting: status takes the operation's result and message a copy of opMessage.
-int PublishOperationResult(int result);
 
 }  // namespace vexo

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <openssl/err.h>
-
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 
@@ -13,35 +11,26 @@ namespace vexo {
 // composite operation take the scope by reference and never begin an operation of their own.
 class Operation {
 public:
-    Operation() {
-        ERR_clear_error();
-        State().opStatus = status::ok;
-        ClearOpMessage();
-    }
-    ~Operation() { ERR_clear_error(); }
+    Operation();
+    ~Operation();
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
 
     // A failing step with its fixed message; returns the operation's status code.
-    int Fail(int code, const char* message) {
-        SetOpMessage(message);
-        State().opStatus = code;
-        return code;
-    }
+    int Fail(int code, const char* message);
     // A failing step whose message is the crypto library's text for its earliest queued error.
-    int FailWithCryptoError(int code) {
-        ReportCryptoError();
-        State().opStatus = code;
-        return code;
-    }
+    int FailWithCryptoError(int code);
     int Ok() const { return status::ok; }
     int status() const { return State().opStatus; }
 
-    bool HasCryptoError() const { return ERR_peek_error() != 0; }
+    bool HasCryptoError() const;
     // The reason of the earliest queued error, 0 when none is queued.
-    int CryptoErrorReason() const { return ERR_GET_REASON(ERR_peek_error()); }
+    int CryptoErrorReason() const;
     // Drops errors a step raised on purpose or tolerates, so they cannot become a later step's cause.
-    void ForgetCryptoErrors() { ERR_clear_error(); }
+    void ForgetCryptoErrors();
+    // A step failed in a way the operation passes over (a driver that shows no token, when another
+    // may): its report goes, as if the operation had just begun.
+    void ForgetFailure();
 };
 
 }  // namespace vexo

@@ -42,6 +42,8 @@ inline constexpr int notReady = 0x9022;  // crypto not initialised, or no slot s
 inline constexpr int certListFailed = 0x9023;
 inline constexpr int missingInput = 0x9024;
 inline constexpr int gpkiCardNoFailed = 0x9033;
+// Chosen by this library: the GPKI card library, or its readUserData, cannot be found.
+inline constexpr int gpkiCardLibraryMissing = 0x9034;
 // Chosen by this library: a native could not finish because memory ran out, or for a reason of
 // its own; the state stays consistent and the next call works.
 inline constexpr int notEnoughMemory = 0x9040;
@@ -150,6 +152,8 @@ inline constexpr const char* noHashDataSize = "no hash data Size!!";
 // GPKI.
 inline constexpr const char* gpkiNoSlot = "GetPKICardNo no slot!!";
 inline constexpr const char* gpkiTokenInfo = "GetPKICardNo C_GetTokenInfo Error!!";
+// Chosen by this library, with gpkiCardLibraryMissing.
+inline constexpr const char* gpkiNoCardLibrary = "readUserData no ICCDFCDLL.dll!!";
 
 // Chosen by this library, with notEnoughMemory and internalError.
 inline constexpr const char* notEnoughMemory = "not enough memory!!";

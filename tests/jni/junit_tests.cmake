@@ -26,3 +26,25 @@ endforeach()
 vexo_add_junit(jni_card_no_reader vexo.tests.CardScenarioTest ${VEXO_DRIVERS_FAKE}
   VEXO_CARD_CASE=no-reader VEXO_FAKE_P11_SCENARIO=${scenarios}/no-token.p11
   PCSCLITE_CSOCK_NAME=${VEXO_TEST_WORK_DIR}/no-pcscd.comm)
+
+# GPKI card number and user data, with pcscd showing the virtual reader. The stand-in card library
+# sits beside the drivers on the loader's search path unless a run leaves it out; its answer file
+# and call log, and the driver's call log, are in a folder of each run's own.
+vexo_add_card_junit(jni_gpki_softhsm vexo.tests.GpkiSoftHsmTest
+  "${VEXO_DRIVERS_FAKE_THEN_SOFTHSM}:${VEXO_CARD_LIBRARY_DIR}" VEXO_FAKE_P11_SCENARIO=${scenarios}/no-token.p11
+  VEXO_FAKE_CARD_ANSWER=${VEXO_TEST_WORK_DIR}/gpki-softhsm/answer.txt
+  VEXO_FAKE_CARD_LOG=${VEXO_TEST_WORK_DIR}/gpki-softhsm/calls.log)
+foreach(case card-type-2 token-info-refused no-card-library)
+  set(scenario ${scenarios}/gpki-card.p11)
+  set(search_path "${VEXO_DRIVERS_FAKE}:${VEXO_CARD_LIBRARY_DIR}")
+  if(case STREQUAL "token-info-refused")
+    set(scenario ${scenarios}/gpki-token-info-refused.p11)
+  elseif(case STREQUAL "no-card-library")
+    set(scenario ${scenarios}/second-driver.p11)
+    set(search_path ${VEXO_DRIVERS_FAKE})
+  endif()
+  set(work ${VEXO_TEST_WORK_DIR}/gpki-${case})
+  vexo_add_card_junit(jni_gpki_${case} vexo.tests.GpkiScenarioTest "${search_path}"
+    VEXO_GPKI_CASE=${case} VEXO_FAKE_P11_SCENARIO=${scenario} VEXO_FAKE_P11_LOG=${work}/p11-calls.log
+    VEXO_FAKE_CARD_ANSWER=${work}/answer.txt VEXO_FAKE_CARD_LOG=${work}/calls.log)
+endforeach()

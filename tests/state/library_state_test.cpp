@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "state/operation.hpp"
+#include "state/publish.hpp"
 #include "state/status_codes.hpp"
 
 namespace vexo {
@@ -31,18 +33,20 @@ TEST_F(LibraryStateTest, StartsEmpty) {
 }
 
 TEST_F(LibraryStateTest, OperationFailureReachesJavaThroughPublish) {
-    BeginOperation();
-    EXPECT_EQ(status::missingInput, FailOperation(status::missingInput, msg::noHashDataSize));
+    {
+        Operation op;
+        EXPECT_EQ(status::missingInput, op.Fail(status::missingInput, msg::noHashDataSize));
+    }
     EXPECT_EQ(status::missingInput, State().opStatus);
     // Java sees nothing until the native publishes the result.
     EXPECT_TRUE(State().message.empty());
-    EXPECT_EQ(status::missingInput, PublishOperationResult(State().opStatus));
+    PublishResult(Publish::statusAndMessage, State().opStatus);
     EXPECT_EQ(status::missingInput, State().status);
     EXPECT_EQ("no hash data Size!!", State().message.view());
 
     // A following success empties the message Java reads.
-    BeginOperation();
-    PublishOperationResult(State().opStatus);
+    { Operation op; }
+    PublishResult(Publish::statusAndMessage, State().opStatus);
     EXPECT_EQ(0, State().status);
     EXPECT_TRUE(State().message.empty());
 }
@@ -51,7 +55,7 @@ TEST_F(LibraryStateTest, LongOperationMessageIsCutToTheJavaField) {
     const std::string longText(3000, 'm');
     SetOpMessage(longText.c_str());
     EXPECT_EQ(3000u, State().opMessage.length());
-    PublishOperationResult(1);
+    PublishResult(Publish::statusAndMessage, 1);
     EXPECT_EQ(1023u, State().message.length());
 
     const std::string tooLong(5000, 'n');
@@ -61,7 +65,7 @@ TEST_F(LibraryStateTest, LongOperationMessageIsCutToTheJavaField) {
 
 TEST_F(LibraryStateTest, CryptoErrorBecomesMessageButNotStatus) {
     ERR_raise(ERR_LIB_EVP, EVP_R_BAD_DECRYPT);  // left over from an earlier call
-    BeginOperation();
+    Operation op;
     // A real crypto-library failure: finishing a decryption of one byte.
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     unsigned char key[24] = {}, iv[8] = {}, out[32];
@@ -73,7 +77,7 @@ TEST_F(LibraryStateTest, CryptoErrorBecomesMessageButNotStatus) {
     const unsigned long code = ERR_peek_error();
     ASSERT_NE(0u, code);
 
-    EXPECT_EQ(status::symDecryptFailed, FailOperationWithCryptoError(status::symDecryptFailed));
+    EXPECT_EQ(status::symDecryptFailed, op.FailWithCryptoError(status::symDecryptFailed));
     EXPECT_EQ(status::symDecryptFailed, State().opStatus);
     const std::string text(State().opMessage.view());
     char codeText[16];

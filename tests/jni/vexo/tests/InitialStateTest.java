@@ -21,7 +21,7 @@ class InitialStateTest {
                 lib::jniGetDAVSDAField2Type, lib::jniGetZoRoruTailCitizenID, lib::jniGetDAVSDAField2Value,
                 lib::jniGetCardPriSec, lib::jniGetDAVSDAField3Type, lib::jniGetZoRoruUniformOrganizationID,
                 lib::jniGetDAVSDAField3Value, lib::jniGetHashedData, lib::jniGetSymEncryptedData,
-                lib::jniGetSymDecryptedData);
+                lib::jniGetSymDecryptedData, lib::jnigetGPKIUserData);
         for (Supplier<byte[]> getter : getters) {
             assertEquals(0, getter.get().length);  // an empty array, never null
         }

@@ -1,0 +1,125 @@
+#include "main/cert/sda_fields.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace vexo {
+namespace {
+
+constexpr unsigned char kSequence = 0x30;
+constexpr unsigned char kSet = 0x31;
+constexpr unsigned char kObjectId = 0x06;
+constexpr unsigned char kUtf8String = 0x0C;
+constexpr unsigned char kPrintableString = 0x13;
+constexpr int kPairs = 3;
+
+struct Header {
+    std::size_t size = 0;    // tag and length bytes
+    std::size_t length = 0;  // content bytes
+};
+
+// Reads the tag (low-tag or high-tag form) and the definite length of the element at p. False
+// when the header runs past the end, the length is indefinite or does not fit a size.
+bool ReadHeader(const unsigned char* bytes, std::size_t end, std::size_t p, Header& header) {
+    std::size_t q = p + 1;
+    if ((bytes[p] & 0x1F) == 0x1F) {
+        while (q < end && (bytes[q] & 0x80)) ++q;
+        ++q;
+    }
+    if (q >= end) return false;
+    const unsigned char first = bytes[q++];
+    std::size_t length = first;
+    if (first & 0x80) {
+        const std::size_t count = first & 0x7F;
+        if (count == 0 || count > sizeof(std::uint32_t) || count > end - q) return false;
+        length = 0;
+        for (std::size_t i = 0; i < count; ++i) length = (length << 8) | bytes[q++];
+    }
+    header.size = q - p;
+    header.length = length;
+    return true;
+}
+
+}  // namespace
+
+void ReadSdaFields(const unsigned char* bytes, std::size_t length, SdaFields& fields) {
+    if (!bytes) return;
+    std::size_t p = 0;
+    int pair = 1;
+    bool pendingValue = false;
+    // Each step moves p on by at least the two header bytes, so the walk ends.
+    while (p < length && pair <= kPairs) {
+        const unsigned char tag = bytes[p];
+        Header header;
+        if (!ReadHeader(bytes, length, p, header)) return;
+        const std::size_t contentStart = p + header.size;
+
+        if (tag == kSequence) {
+            p = contentStart;
+            continue;
+        }
+        if (tag == kSet) {
+            pendingValue = true;
+            p = contentStart;
+            continue;
+        }
+        // A primitive element must lie inside the value; one that runs past its end ends the walk.
+        if (header.length > length - contentStart) return;
+        const unsigned char* content = bytes + contentStart;
+        p = contentStart + header.length;
+
+        if (tag != kObjectId && tag != kUtf8String && tag != kPrintableString) {
+            pendingValue = false;
+            continue;
+        }
+        std::string text;
+        if (tag == kObjectId) {
+            text = OidToText(content, header.length);
+        } else {
+            const void* zero = std::memchr(content, 0, header.length);
+            const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - content)
+                                       : header.length;
+            text.assign(reinterpret_cast<const char*>(content), n);
+        }
+        if (pendingValue) {
+            fields.value(pair).assign(text);
+            ++pair;
+        } else {
+            fields.type(pair).assign(text);
+        }
+        pendingValue = false;
+    }
+}
+
+std::string OidToText(const unsigned char* content, std::size_t count) {
+    std::string text;
+    if (!content) return text;
+    // 64 bits hold every component a certificate is likely to carry; a longer one wraps.
+    std::uint64_t component = 0;
+    bool first = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char x = content[i];
+        component = (component << 7) + (x & 0x7F);
+        if (x & 0x80) continue;
+        if (first) {
+            const std::uint64_t q = component / 40;
+            if (q == 0) {
+                text += '0';
+            } else if (q == 1) {
+                text += '1';
+                component -= 40;
+            } else {
+                text += '2';
+                component -= 80;
+            }
+            first = false;
+        }
+        text += '.';
+        text += std::to_string(component);
+        component = 0;
+    }
+    return text;
+}
+
+}  // namespace vexo

@@ -1,0 +1,33 @@
+#include "main/gpki/gpki_card_number.hpp"
+
+#include <p11-kit/pkcs11.h>
+
+#include <string_view>
+
+#include "p11/p11_slot.hpp"
+#include "state/library_state.hpp"
+#include "state/operation.hpp"
+#include "state/status_codes.hpp"
+
+namespace vexo {
+namespace {
+
+// The card found through VEXOPKCS11V3.dll, which carries no GPKI card number.
+constexpr int kCardWithoutNumber = 2;
+
+}  // namespace
+
+int GetPKICardNo(GpkiCardNumber& number) {
+    Operation op;
+    number.clear();
+    LibraryState& s = State();
+    if (s.cardType == kCardWithoutNumber) return op.Ok();
+    if (!s.currentSlot) return op.Fail(status::gpkiCardNoFailed, msg::gpkiNoSlot);
+
+    CK_TOKEN_INFO info{};
+    if (PKCS11_get_token_info(s.currentSlot, &info) != 0) return op.Fail(status::gpkiCardNoFailed, msg::gpkiTokenInfo);
+    number.assign(std::string_view(reinterpret_cast<const char*>(info.serialNumber), sizeof info.serialNumber));
+    return op.Ok();
+}
+
+}  // namespace vexo

@@ -1,0 +1,44 @@
+#include "main/pkcs7/verified_signer.hpp"
+
+#include <memory>
+
+#include "main/cert/cert_fields.hpp"
+#include "main/pkcs7/verify.hpp"
+#include "state/library_state.hpp"
+#include "state/operation.hpp"
+#include "state/status_codes.hpp"
+#include "util/base64.hpp"
+
+namespace vexo {
+
+int VerifyAndReadSigner(const char* signedText) {
+    Operation op;
+    LibraryState& s = State();
+    VerifiedSignedData verified;
+    int result = VerifyPKCS7(op, signedText, nullptr, false, nullptr, 0, verified);
+    if (result != status::ok) return result;
+
+    EncodeBase64Text(verified.content.data(), verified.content.size(), s.verifiedContent);
+    // The pairs describe the certificate read last; a block is made if none was yet.
+    if (!s.sdaFields) s.sdaFields = std::make_unique<SdaFields>();
+    for (auto& text : s.sdaFields->texts) text.clear();
+
+    CertFieldTexts texts;
+    result = ReadCertFieldsFromB64(op, verified.signerCertText.c_str(), s.sdaFields.get(), texts);
+    // A signer certificate too large to be read leaves no cut, unusable text behind.
+    if (verified.signerCertText.size() < s.verifiedCertB64.capacity) {
+        s.verifiedCertB64.assign(verified.signerCertText);
+    } else {
+        s.verifiedCertB64.clear();
+    }
+    if (result != status::ok) return result;
+
+    s.verifiedCertSubject.assign(texts.subject);
+    s.verifiedCertIssuer.assign(texts.issuer);
+    s.verifiedCertSerial.assign(texts.serial);
+    s.verifiedCertNotBefore.assign(texts.notBefore);
+    s.verifiedCertNotAfter.assign(texts.notAfter);
+    return result;
+}
+
+}  // namespace vexo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "state/operation.hpp"
+
+namespace vexo {
+
+struct VerifiedSignedData {
+    std::vector<unsigned char> content;  // attached case only
+    std::string signerCertText;          // base64 of the signer certificate's DER
+};
+
+// Verifies base64 PKCS#7 signed data with exactly one signer against the signer certificate it
+// carries. The signer's chain, trust and validity are not judged: only the signature over the
+// content. With detached set, the content is detachedContent[0..detachedLength) and none is
+// returned. certText, when longer than two characters, must be a certificate text; it takes no
+// further part. result is set only on success. Status: ok, notReady,
+// missingInput or verifyFailed.
+int VerifyPKCS7(Operation& op, const char* signedText, const char* certText, bool detached,
+                const unsigned char* detachedContent, std::size_t detachedLength,
+                VerifiedSignedData& result);
+
+}  // namespace vexo

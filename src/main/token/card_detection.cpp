@@ -1,0 +1,72 @@
+#include "main/token/card_detection.hpp"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/token/driver_session.hpp"
+#include "main/token/name_list.hpp"
+#include "main/token/reader_check.hpp"
+#include "state/library_state.hpp"
+#include "state/operation.hpp"
+#include "state/status_codes.hpp"
+
+namespace vexo {
+namespace {
+
+constexpr unsigned int kLabelListCapacity = 4096;
+
+}  // namespace
+
+int CardTypeOfDriver(const char* moduleName) {
+    const std::string_view name(moduleName ? moduleName : "");
+    if (name.find("VEXOPKCS11") != std::string_view::npos) return 2;
+    if (name.find("VEXODaVARPKCS11") != std::string_view::npos) return 1;
+    if (name.find("dkck232.dll") != std::string_view::npos) return 4;
+    return 3;
+}
+
+int DetectCard() {
+    LibraryState& s = State();
+    // A software token has no card: nothing is detected and nothing changes.
+    if (s.tokenType == 1) return 2;
+    Operation op;
+
+    int result = 1;
+    std::string chosenDriver;
+    char labels[kLabelListCapacity];
+    for (const std::string& name : SplitNameList(s.driverList.view(), kDriverListWorkLength)) {
+        if (!IsReaderPresent()) {
+            result = 2;
+            break;
+        }
+        // A driver that does not load or shows no token is passed over for the next one.
+        if (LoadDriver(op, name.c_str()) != status::ok) {
+            op.ForgetFailure();
+            continue;
+        }
+        std::memset(labels, 0, sizeof labels);
+        if (ListTokens(op, labels, sizeof labels) != status::ok) {
+            op.ForgetFailure();
+            continue;
+        }
+        chosenDriver = name;
+        break;
+    }
+    if (result != 2 && !chosenDriver.empty()) {
+        s.cardType = CardTypeOfDriver(chosenDriver.c_str());
+        // The first label is the one asked for; SelectToken then takes the last slot that carries
+        // it, so of several tokens with one label the last listed is used.
+        const std::vector<std::string> names = SplitNameList(labels, sizeof labels - 1);
+        if (!names.empty() && SelectToken(op, names.front().c_str()) == status::ok) result = 0;
+        op.ForgetFailure();
+    }
+    s.selected = std::make_unique<SelectedCert>();
+    // Only "no token" reaches Java's message; the other answers leave it as it was.
+    if (result == 1) return op.Fail(result, msg::noToken);
+    return result;
+}
+
+}  // namespace vexo

@@ -1,0 +1,65 @@
+#include "main/token/soft_token.hpp"
+
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+#include "main/crypto/crypto_init.hpp"
+#include "state/library_state.hpp"
+#include "state/status_codes.hpp"
+#include "util/base64.hpp"
+#include "util/openssl_holders.hpp"
+#include "util/whole_file.hpp"
+
+namespace vexo {
+
+int SoftTokenLogin(Operation& op, const char* path, const char* password) {
+    InitCryptoLibrary();
+    if (!path) return op.Fail(status::pkcs12FileError, msg::pkcs12File);
+    if (!password) return op.Fail(status::pkcs12NoPassword, msg::pkcs12NoPassword);
+
+    const FileBytes file = LoadWholeFile(path);
+    if (!file.data) return op.Fail(status::pkcs12FileError, msg::pkcs12FilePath);
+    const unsigned char* der = file.data.get();
+    Pkcs12Ptr container(d2i_PKCS12(nullptr, &der, file.size));
+    if (!container) return op.Fail(status::pkcs12ParseError, msg::pkcs12Parse);
+
+    LibraryState& s = State();
+    s.softTokenKey.reset();
+    s.softTokenCert.reset();
+    op.ForgetCryptoErrors();
+
+    EVP_PKEY* key = nullptr;
+    X509* cert = nullptr;
+    // Only the key and its own certificate: further certificates of the file are not asked for.
+    if (PKCS12_parse(container.get(), password, &key, &cert, nullptr) != 1) {
+        const int reason = op.CryptoErrorReason();
+        op.ForgetCryptoErrors();
+        if (reason == PKCS12_R_MAC_VERIFY_FAILURE)
+            return op.Fail(status::pkcs12WrongPassword, msg::pkcs12WrongPassword);
+        return op.Fail(status::pkcs12ParseError, msg::pkcs12Parse);
+    }
+    s.softTokenKey.reset(key);
+    s.softTokenCert.reset(cert);
+    return op.Ok();
+}
+
+int SoftTokenCertB64(Operation& op, std::string& text) {
+    X509* cert = State().softTokenCert.get();
+    if (!cert) return op.Fail(status::pkcs12NoCert, msg::pkcs12NoCert);
+
+    // Encoded at the certificate's own size, whatever it is.
+    unsigned char* der = nullptr;
+    const int length = i2d_X509(cert, &der);
+    if (length <= 0) return op.Fail(status::pkcs12NoCert, msg::pkcs12NoCert);
+    const bool encoded = EncodeBase64Text(der, static_cast<std::size_t>(length), text);
+    OPENSSL_free(der);
+    if (!encoded) return op.Fail(status::pkcs12NoCert, msg::pkcs12NoCert);
+    return op.Ok();
+}
+
+void SoftTokenReset(Operation&) {
+    State().softTokenKey.reset();
+    State().softTokenCert.reset();
+}
+
+}  // namespace vexo

@@ -1,0 +1,31 @@
+#include "main/token/token_login.hpp"
+
+#include <p11-kit/pkcs11.h>
+
+#include "p11/p11_slot.hpp"
+#include "state/library_state.hpp"
+#include "state/status_codes.hpp"
+
+namespace vexo {
+
+int TokenLogin(Operation& op, const char* pin) {
+    LibraryState& s = State();
+    if (!pin) return op.Fail(status::missingInput, msg::noLoginPassword);
+    if (!s.currentSlot) return op.Fail(status::notReady, msg::noSlot);
+    if (PKCS11_login(s.currentSlot, pin) == 0) return op.Ok();
+
+    // The token's answer is the reason of the queued error.
+    const int reason = op.CryptoErrorReason();
+    if (reason == CKR_PIN_INCORRECT) return op.Fail(status::pinIncorrect, msg::pinIncorrect);
+    if (reason == CKR_PIN_LOCKED) return op.Fail(status::pinLocked, msg::pinLocked);
+    return op.FailWithCryptoError(status::loginFailed);
+}
+
+int TokenLogout(Operation& op) {
+    LibraryState& s = State();
+    if (!s.currentSlot) return op.Fail(status::notReady, msg::noSlot);
+    if (PKCS11_logout(s.currentSlot) == 0) return op.Ok();
+    return op.FailWithCryptoError(status::logoutFailed);
+}
+
+}  // namespace vexo

@@ -1,0 +1,15 @@
+#pragma once
+
+// The RSA key holder of the token layer, apart from the holders every part sees: RSA is an
+// interface the crypto library deprecates, and only the token layer (built with its deprecation
+// warnings silenced) uses it.
+
+#include <openssl/rsa.h>
+
+#include "util/openssl_holders.hpp"
+
+namespace vexo {
+
+using RsaPtr = OpenSslPtr<RSA, RSA_free>;
+
+}  // namespace vexo

@@ -1,0 +1,104 @@
+#include "main/pkcs7/envelope.hpp"
+
+#include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <openssl/pkcs7.h>
+
+#include <string>
+#include <vector>
+
+#include "support/cert_fixtures.hpp"
+#include "state/library_state.hpp"
+
+namespace vexo {
+namespace {
+
+using test::CertTextOf;
+using test::FixturePath;
+using test::FromBase64;
+using test::ReadBytes;
+
+// Opens enveloped data with the openssl command and the signer fixture's key.
+std::vector<unsigned char> OpenWithOpenssl(const std::string& text) {
+    const test::TempDir dir;
+    test::WriteBytes(dir.file("in.der"), FromBase64(text));
+    const int rc = test::RunOpenssl({"smime", "-decrypt", "-binary", "-inform", "DER", "-in", dir.file("in.der"),
+                                     "-recip", FixturePath("signer.pem"), "-inkey", FixturePath("signer.key"),
+                                     "-out", dir.file("out.bin")},
+                                    dir.file("log"));
+    if (rc != 0) throw std::runtime_error("openssl smime -decrypt failed");
+    return ReadBytes(dir.file("out.bin"));
+}
+
+class CertEncryptTest : public ::testing::Test {
+protected:
+    // Enveloping needs no initialisation of the crypto library.
+    void SetUp() override { State().cryptoReady = false; }
+};
+
+TEST_F(CertEncryptTest, OpensWithTheRecipientKeyToTheExactBytes) {
+    const std::string cert = CertTextOf("signer.pem");
+    const std::vector<std::vector<unsigned char>> inputs = {
+        {'s', 'e', 'c', 'r', 'e', 't', 0, 'd', 'a', 't', 'a', 0, 0, 0xFF},
+        {},
+        std::vector<unsigned char>(10000, 0),
+    };
+    for (const auto& data : inputs) {
+        std::string result;
+        ASSERT_EQ(0, CertEncrypt(cert.c_str(), data.data(), data.size(), result)) << State().opMessage.c_str();
+        EXPECT_TRUE(State().opMessage.empty());
+        EXPECT_EQ(std::string::npos, result.find_first_of("\r\n"));
+        EXPECT_EQ(data, OpenWithOpenssl(result)) << data.size();
+    }
+}
+
+TEST_F(CertEncryptTest, EnvelopedDataForOneRecipientWithTripleDesAndAFreshKey) {
+    const std::string cert = CertTextOf("signer.pem");
+    const unsigned char data[] = "same data";
+    std::string first;
+    std::string second;
+    ASSERT_EQ(0, CertEncrypt(cert.c_str(), data, sizeof data, first));
+    ASSERT_EQ(0, CertEncrypt(cert.c_str(), data, sizeof data, second));
+    EXPECT_NE(first, second);
+
+    const std::vector<unsigned char> der = FromBase64(first);
+    const unsigned char* p = der.data();
+    const Pkcs7Ptr p7(d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())));
+    ASSERT_TRUE(p7);
+    ASSERT_EQ(NID_pkcs7_enveloped, OBJ_obj2nid(p7->type));
+    EXPECT_EQ(1, sk_PKCS7_RECIP_INFO_num(p7->d.enveloped->recipientinfo));
+    EXPECT_EQ(NID_des_ede3_cbc, OBJ_obj2nid(p7->d.enveloped->enc_data->algorithm->algorithm));
+}
+
+TEST_F(CertEncryptTest, Failures) {
+    std::vector<unsigned char> overLimit = test::CertDer(test::LoadPemCert("signer.pem").get());
+    overLimit.resize(4097, 0);
+    const std::string overLimitText = test::ToBase64(overLimit);
+    const std::string notACert = test::ToBase64({'n', 'o', 'p', 'e'});
+    const std::string ecCert = CertTextOf("ec.pem");
+    const struct {
+        const char* what;
+        const char* text;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"no certificate text", nullptr, 36900, "input para error!!"},
+        {"empty", "", 32786, "openssl d2i_X509 error!!"},
+        {"not base64", "not base64!", 32786, "openssl d2i_X509 error!!"},
+        {"not a certificate", notACert.c_str(), 32786, "openssl d2i_X509 error!!"},
+        {"more than 4096 bytes", overLimitText.c_str(), 32786, "openssl d2i_X509 error!!"},
+        {"a key that cannot encrypt the content key", ecCert.c_str(), 32787, "openssl PKCS7_add_recipient error!!"},
+    };
+    const unsigned char data[] = {1, 2, 3};
+    for (const auto& c : cases) {
+        std::string result = "before";
+        EXPECT_EQ(c.status, CertEncrypt(c.text, data, sizeof data, result)) << c.what;
+        EXPECT_EQ(c.status, State().opStatus) << c.what;
+        EXPECT_EQ(c.message, State().opMessage.view()) << c.what;
+        EXPECT_EQ("before", result) << c.what;
+        EXPECT_EQ(0u, ERR_peek_error()) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace vexo

@@ -1,0 +1,143 @@
+#include "main/pkcs7/verify.hpp"
+
+#include <gtest/gtest.h>
+#include <openssl/err.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/cert_fixtures.hpp"
+#include "main/crypto/crypto_init.hpp"
+#include "state/library_state.hpp"
+#include "support/operation_runner.hpp"
+
+namespace vexo {
+namespace {
+
+using test::AsOperation;
+
+using test::CertTextOf;
+using test::FileTextOf;
+using test::FixturePath;
+using test::ReadBytes;
+using test::ToBase64;
+
+std::vector<unsigned char> Content() { return ReadBytes(FixturePath("content.bin")); }
+
+// The signed data of a fixture with one byte of its content, or its last byte (inside the
+// signature), changed.
+std::string AlteredContent(const std::string& name) {
+    std::vector<unsigned char> der = ReadBytes(FixturePath(name));
+    const std::vector<unsigned char> content = Content();
+    auto at = std::search(der.begin(), der.end(), content.begin(), content.end());
+    if (at == der.end()) throw std::runtime_error("content not found in " + name);
+    at[3] ^= 0x01;
+    return ToBase64(der);
+}
+std::string AlteredSignature(const std::string& name) {
+    std::vector<unsigned char> der = ReadBytes(FixturePath(name));
+    der.back() ^= 0x01;
+    return ToBase64(der);
+}
+
+class VerifyPKCS7Test : public ::testing::Test {
+protected:
+    void SetUp() override { InitCryptoLibrary(); }
+
+    int Verify(const std::string& text, VerifiedSignedData& result) {
+        return AsOperation(VerifyPKCS7, text.c_str(), nullptr, false, nullptr, 0, result);
+    }
+};
+
+TEST_F(VerifyPKCS7Test, AttachedContentAndTheSignerCertificate) {
+    for (const char* fixture : {"p7_attached.der", "p7_noattr.der"}) {
+        VerifiedSignedData result;
+        ASSERT_EQ(0, Verify(FileTextOf(fixture), result)) << fixture << ": " << State().opMessage.c_str();
+        EXPECT_EQ(Content(), result.content) << fixture;
+        EXPECT_TRUE(State().opMessage.empty());
+    }
+    VerifiedSignedData result;
+    ASSERT_EQ(0, Verify(FileTextOf("p7_attached.der"), result));
+    EXPECT_EQ(CertTextOf("signer.pem"), result.signerCertText);
+    // An expired signer from an issuer trusted nowhere still verifies.
+    ASSERT_EQ(0, Verify(FileTextOf("p7_noattr.der"), result));
+    EXPECT_EQ(CertTextOf("expired.pem"), result.signerCertText);
+}
+
+TEST_F(VerifyPKCS7Test, EmptyContent) {
+    VerifiedSignedData result;
+    result.content = {1, 2, 3};
+    ASSERT_EQ(0, Verify(FileTextOf("p7_empty.der"), result));
+    EXPECT_TRUE(result.content.empty());
+}
+
+TEST_F(VerifyPKCS7Test, Refusals) {
+    const struct {
+        const char* what;
+        std::string text;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"empty", "", 36900, "input base64p7signdata error!!"},
+        {"one character", "M", 36900, "input base64p7signdata error!!"},
+        {"not base64", "not base64 at all", 36879, "openssl d2i_PKCS7 error!!"},
+        {"not a PKCS#7", ToBase64({0x30, 0x03, 0x02, 0x01, 0x01}), 36879, "openssl d2i_PKCS7 error!!"},
+        {"enveloped data", FileTextOf("p7_enveloped.der"), 36879, "openssl PKCS7_get_signer_info error!!"},
+        {"two signers", FileTextOf("p7_two_signers.der"), 36879, "openssl sk_PKCS7_SIGNER_INFO_num error!!"},
+        {"content outside", FileTextOf("p7_detached.der"), 36879, "verify error!!"},
+        {"altered content", AlteredContent("p7_attached.der"), 36879, "verify error!!"},
+        {"altered content, no signed attributes", AlteredContent("p7_noattr.der"), 36879, "verify error!!"},
+        {"altered signature", AlteredSignature("p7_attached.der"), 36879, "verify error!!"},
+        {"altered signature, no signed attributes", AlteredSignature("p7_noattr.der"), 36879, "verify error!!"},
+    };
+    for (const auto& c : cases) {
+        VerifiedSignedData result;
+        result.signerCertText = "before";
+        EXPECT_EQ(c.status, Verify(c.text, result)) << c.what;
+        EXPECT_EQ(c.status, State().opStatus) << c.what;
+        EXPECT_EQ(c.message, State().opMessage.view()) << c.what;
+        EXPECT_EQ("before", result.signerCertText) << c.what;
+        // What the crypto library queued on the way is not left for a later report.
+        EXPECT_EQ(0u, ERR_peek_error()) << c.what;
+    }
+    VerifiedSignedData result;
+    EXPECT_EQ(36900, AsOperation(VerifyPKCS7, nullptr, nullptr, false, nullptr, 0, result));
+}
+
+TEST_F(VerifyPKCS7Test, RefusedBeforeTheCryptoLibraryIsInitialised) {
+    State().cryptoReady = false;
+    VerifiedSignedData result;
+    EXPECT_EQ(36898, Verify(FileTextOf("p7_attached.der"), result));
+    EXPECT_EQ("No init crypto!!", State().opMessage.view());
+    State().cryptoReady = true;
+}
+
+TEST_F(VerifyPKCS7Test, DetachedContentIsGivenSeparately) {
+    const std::string text = FileTextOf("p7_detached.der");
+    const std::vector<unsigned char> content = Content();
+    std::vector<unsigned char> altered = content;
+    altered[0] ^= 0x20;
+
+    VerifiedSignedData result;
+    ASSERT_EQ(0, AsOperation(VerifyPKCS7, text.c_str(), nullptr, true, content.data(), content.size(), result));
+    EXPECT_TRUE(result.content.empty());
+    EXPECT_EQ(CertTextOf("signer.pem"), result.signerCertText);
+    EXPECT_EQ(36879, AsOperation(VerifyPKCS7, text.c_str(), nullptr, true, altered.data(), altered.size(), result));
+    EXPECT_EQ("verify error!!", State().opMessage.view());
+    EXPECT_EQ(36900, AsOperation(VerifyPKCS7, text.c_str(), nullptr, true, nullptr, 0, result));
+    EXPECT_EQ("input src data error!!", State().opMessage.view());
+}
+
+TEST_F(VerifyPKCS7Test, AGivenCertificateMustParseButTakesNoPart) {
+    const std::string text = FileTextOf("p7_attached.der");
+    VerifiedSignedData result;
+    // Any certificate, even another one than the signer's.
+    EXPECT_EQ(0, AsOperation(VerifyPKCS7, text.c_str(), CertTextOf("years.pem").c_str(), false, nullptr, 0, result));
+    EXPECT_EQ(0, AsOperation(VerifyPKCS7, text.c_str(), "ab", false, nullptr, 0, result));  // two characters: none given
+    EXPECT_EQ(36879, AsOperation(VerifyPKCS7, text.c_str(), "abcd", false, nullptr, 0, result));
+    EXPECT_EQ("d2i_X509 ucax509Cert error!!", State().opMessage.view());
+}
+
+}  // namespace
+}  // namespace vexo
