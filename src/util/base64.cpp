@@ -39,10 +39,18 @@ constexpr GroupTable MakeGroupTable(int position) {
             continue;
         }
         switch (position) {
-            case 0: table[c] = v << 2; break;
-            case 1: table[c] = (v >> 4) | ((v & 15) << 12); break;
-            case 2: table[c] = ((v >> 2) << 8) | ((v & 3) << 22); break;
-            default: table[c] = v << 16; break;
+            case 0:
+                table[c] = v << 2;
+                break;
+            case 1:
+                table[c] = (v >> 4) | ((v & 15) << 12);
+                break;
+            case 2:
+                table[c] = ((v >> 2) << 8) | ((v & 3) << 22);
+                break;
+            default:
+                table[c] = v << 16;
+                break;
         }
     }
     return table;
@@ -89,8 +97,8 @@ struct DecodeState {
 
 // Handles text[i] character-wise by the exact rules; advances i past it (and past the LF of a
 // CR LF). out may be null for a scan that only validates and counts. False for an invalid text.
-inline bool StepCharacter(const unsigned char* text, std::size_t n, std::size_t& i, DecodeState& st,
-                          unsigned char* out, std::size_t& written) {
+inline bool StepCharacter(const unsigned char* text, std::size_t n, std::size_t& i, DecodeState& st, unsigned char* out,
+                          std::size_t& written) {
     const unsigned char c = text[i];
     if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
         i += 2;

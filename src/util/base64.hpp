@@ -21,9 +21,13 @@ int Base64Encode(char* out, std::int32_t* length, const unsigned char* in, std::
 int Base64Decode(unsigned char* out, std::int32_t* length, const char* in, std::int32_t inLength);
 
 // Characters of the text of n bytes: 4 * ceil(n / 3).
-constexpr std::size_t Base64TextLength(std::size_t n) { return (n + 2) / 3 * 4; }
+constexpr std::size_t Base64TextLength(std::size_t n) {
+    return (n + 2) / 3 * 4;
+}
 // Bytes that a text of n characters can decode to at most.
-constexpr std::size_t Base64DecodedBound(std::size_t n) { return n / 4 * 3; }
+constexpr std::size_t Base64DecodedBound(std::size_t n) {
+    return n / 4 * 3;
+}
 
 // Writes the Base64TextLength(n) characters of in[0..n) to out, without a terminator. Input
 // blocks whose length is a multiple of 3 encode to consecutive parts of one text.

@@ -24,8 +24,11 @@ std::string Repeat(const std::string& part, int times) {
 
 TEST(Base64Encode, KnownVectors) {
     const EncodeCase cases[] = {
-        {"a", "YQ=="},       {"ab", "YWI="},          {"abc", "YWJj"},
-        {"abcd", "YWJjZA=="}, {std::string("\0\0\0", 3), "AAAA"},
+        {"a", "YQ=="},
+        {"ab", "YWI="},
+        {"abc", "YWJj"},
+        {"abcd", "YWJjZA=="},
+        {std::string("\0\0\0", 3), "AAAA"},
         {"\xff\xfe\xfd", "//79"},
         {std::string(60, 'x'), Repeat("eHh4", 20)},  // long input, still no line break
     };
@@ -112,8 +115,15 @@ TEST(Base64Decode, ValidTexts) {
 
 TEST(Base64Decode, InvalidTextsLeaveLengthUnchanged) {
     const std::string cases[] = {
-        "Q===", "QQ==Q", "QQ==\r", "QQ\r==", "QQ ==", "QQ\t==", std::string("QQ\xc3\xa9", 4),
-        "QQ-_", std::string("QQ\0=", 4),
+        "Q===",
+        "QQ==Q",
+        "QQ==\r",
+        "QQ\r==",
+        "QQ ==",
+        "QQ\t==",
+        std::string("QQ\xc3\xa9", 4),
+        "QQ-_",
+        std::string("QQ\0=", 4),
     };
     for (const auto& text : cases) {
         unsigned char out[16];
@@ -134,8 +144,8 @@ TEST(Base64Decode, NothingToDecode) {
 // The decoding rules written out character by character, as the oracle for the fast codec: a
 // first pass that validates and counts, a second that decodes complete groups of four.
 struct ReferenceDecode {
-    int result = 0;            // 0 or -1
-    std::int32_t needed = 0;   // capacity needed, 0 when nothing is to be decoded
+    int result = 0;           // 0 or -1
+    std::int32_t needed = 0;  // capacity needed, 0 when nothing is to be decoded
     std::string bytes;
 };
 
@@ -211,14 +221,15 @@ std::string RandomBytes(std::mt19937& rng, std::size_t n) {
 // pads and foreign bytes at every position of texts of every length up to a few groups of eight.
 std::vector<std::string> TextsAroundEveryPosition() {
     std::mt19937 rng(7);
-    const std::string inserts[] = {"\n", "\r\n", "\r", "=", "==", "===", " ", "\t", "-", "\x80", std::string(1, '\0'),
-                                   "\n\n", "\r\r\n", "=\r\n="};
+    const std::string inserts[] = {
+        "\n", "\r\n", "\r", "=", "==", "===", " ", "\t", "-", "\x80", std::string(1, '\0'), "\n\n", "\r\r\n", "=\r\n="};
     std::vector<std::string> texts;
     for (std::size_t n = 0; n <= 40; ++n) {
         const std::string text = EncodeByRules(RandomBytes(rng, n));
         texts.push_back(text);
         // Unpadded forms: texts whose last group is incomplete.
-        for (std::size_t cut = 1; cut <= 3 && cut <= text.size(); ++cut) texts.push_back(text.substr(0, text.size() - cut));
+        for (std::size_t cut = 1; cut <= 3 && cut <= text.size(); ++cut)
+            texts.push_back(text.substr(0, text.size() - cut));
         for (std::size_t at = 0; at <= text.size(); ++at)
             for (const auto& insert : inserts) texts.push_back(text.substr(0, at) + insert + text.substr(at));
     }
