@@ -59,7 +59,10 @@ public final class DataPaths {
         void once() throws Exception;
     }
 
-    static final List<String> PATHS = List.of("hash", "hash-file", "sym-encrypt", "sym-decrypt", "envelope", "verify");
+    /** The paths measured: all, or those named in the system property bench.paths. */
+    static final List<String> PATHS = System.getProperty("bench.paths", "").isBlank()
+            ? List.of("hash", "hash-file", "sym-encrypt", "sym-decrypt", "envelope", "verify")
+            : List.of(System.getProperty("bench.paths").trim().split("\\s+"));
 
     static byte[] read(Path work, String name, String tag) throws Exception {
         return Files.readAllBytes(work.resolve(name + "-" + tag + (name.equals("content") ? ".bin" : ".b64")));
@@ -160,7 +163,9 @@ public final class DataPaths {
         if (!ok) throw new IllegalStateException("a run failed (status " + lib.jniGetErrorCode() + ")");
     }
 
+    /** One timed run; the heap is collected first, untimed, so that no side pays for the other's garbage. */
     static double millis(Run run) throws Exception {
+        System.gc();
         long start = System.nanoTime();
         run.once();
         return (System.nanoTime() - start) / 1e6;
@@ -246,7 +251,8 @@ public final class DataPaths {
                     .setDirectSignature(true)
                     .build(new JcaContentSignerBuilder("SHA256withRSA").build(key), cert));
             generator.addCertificate(new X509CertificateHolder(cert.getEncoded()));
-            byte[] der = generator.generate(new CMSProcessableByteArray(content), true).getEncoded();
+            // DER, as the library signs: BouncyCastle writes indefinite lengths otherwise.
+            byte[] der = generator.generate(new CMSProcessableByteArray(content), true).getEncoded("DER");
             Files.write(work.resolve("signed-" + size + ".b64"), Base64.getEncoder().encode(der));
             Files.write(work.resolve("sym-" + size + ".b64"),
                     Base64.getEncoder().encode(cipher(Cipher.ENCRYPT_MODE).doFinal(content)));

@@ -81,7 +81,8 @@ def main(results, out):
                 f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f} at the end. The machine was shared "
                 "with other builds, so the figures are noisy (a few percent, more at 1 MiB).\n\n")
         f.write("Times: medians of interleaved runs (ours, peer, ours, ...) in one JVM after warm-up, including "
-                "the getter that hands the result to Java. Memory: the rise of VmHWM over VmRSS in a fresh JVM "
+                "the getter that hands the result to Java; the heap (fixed at 4 GiB and faulted in at start) is "
+                "collected, untimed, before each run, so that no side pays for the other's garbage. Memory: the rise of VmHWM over VmRSS in a fresh JVM "
                 "for one run after a small warm-up (Java heap included: results reach Java as arrays); "
                 "'x input' is relative to what the path is handed (the data, or its base64 text for "
                 "sym-decrypt and verify). hash-file's peer is a process, so its whole peak counts.\n\n")

@@ -2,13 +2,16 @@
 # Every data path of the library against its peer, at 1, 16 and 128 MiB (hash-file also at
 # 1 GiB), timed in one JVM and measured for extra peak memory in fresh JVMs. Writes, under
 # BUILD/bench: results.tsv, table.txt (also printed), report.md and the chart paths.png.
-#   bench/run.sh [BUILD]          BENCH_SIZES="1 16 128" and BENCH_FILE_MIB=1024 override the sizes.
+#   bench/run.sh [BUILD]
+# BENCH_SIZES="1 16 128" and BENCH_FILE_MIB=1024 set the sizes; BENCH_PATHS="verify hash" (names
+# as in the table) limits the paths, BENCH_CODEC=0 leaves out the codec.
 set -euo pipefail
 build_dir=$(cd "${1:-build}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$build_dir/bench
 sizes=${BENCH_SIZES:-1 16 128}
 file_mib=${BENCH_FILE_MIB:-1024}
+paths=${BENCH_PATHS:-hash hash-file sym-encrypt sym-decrypt envelope verify}
 mkdir -p "$out"
 work=$(mktemp -d "$out/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -16,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 classpath=$build_dir/java/vexo-jni.jar:$build_dir/java/vexo-bench.jar:/usr/share/java/bcprov.jar
 classpath=$classpath:/usr/share/java/bcpkix.jar:/usr/share/java/bcutil.jar
 java_bench() {
-  java -Xmx4g -Djava.library.path="$build_dir/lib" -cp "$classpath" bench.DataPaths "$@"
+  java ${java_heap:--Xmx4g} -Dbench.paths="$paths" -Djava.library.path="$build_dir/lib" -cp "$classpath" bench.DataPaths "$@"
 }
 
 echo "preparing inputs in $work" >&2
@@ -26,7 +29,9 @@ openssl x509 -in "$work/cert.pem" -outform DER -out "$work/cert.der"
 openssl pkcs8 -topk8 -nocrypt -in "$work/key.pem" -outform DER -out "$work/key.der"
 head -c 4096 /dev/urandom >"$work/content-warm.bin"
 for mib in $sizes; do head -c $((mib << 20)) /dev/urandom >"$work/content-$mib.bin"; done
-[ -f "$work/content-$file_mib.bin" ] || head -c $((file_mib << 20)) /dev/urandom >"$work/content-$file_mib.bin"
+if [[ " $paths " == *" hash-file "* ]] && [ ! -f "$work/content-$file_mib.bin" ]; then
+  head -c $((file_mib << 20)) /dev/urandom >"$work/content-$file_mib.bin"
+fi
 # shellcheck disable=SC2086
 java_bench prepare "$work" warm $sizes
 
@@ -34,13 +39,15 @@ results=$out/results.tsv.tmp
 : >"$results"
 echo "timing (one JVM, interleaved, medians after warm-up)" >&2
 # shellcheck disable=SC2086
-java_bench time "$work" $sizes "hash-file:$file_mib" | tee -a "$results" >&2
-"$build_dir/bin/base64_bench" | while IFS=$'\t' read -r _ what mib ours peer; do
+# A fixed heap, faulted in at start: neither side pays for growing or shrinking it.
+java_heap="-Xms4g -Xmx4g -XX:+AlwaysPreTouch" java_bench time "$work" $sizes "hash-file:$file_mib" |
+  tee -a "$results" >&2
+[ "${BENCH_CODEC:-1}" = 0 ] || "$build_dir/bin/base64_bench" | while IFS=$'\t' read -r _ what mib ours peer; do
   printf 'time\tcodec-%s\t%s\tours\t%s\ntime\tcodec-%s\t%s\tpeer\t%s\n' "$what" "$mib" "$ours" "$what" "$mib" "$peer"
 done | tee -a "$results" >&2
 
 echo "extra peak memory (a fresh JVM per path, size and side)" >&2
-for path in hash hash-file sym-encrypt sym-decrypt envelope verify; do
+for path in $paths; do
   for mib in $sizes; do
     for side in ours peer; do
       [ "$path" = hash-file ] && [ "$side" = peer ] && continue
@@ -48,12 +55,14 @@ for path in hash hash-file sym-encrypt sym-decrypt envelope verify; do
     done
   done
 done
-java_bench memory "$work" hash-file ours "$file_mib" | tee -a "$results" >&2
-# The peer of hash-file is a process of its own: all of its peak is extra.
-for mib in $sizes $file_mib; do
-  kib=$(/usr/bin/time -f %M openssl dgst -sha1 "$work/content-$mib.bin" 2>&1 >/dev/null | tail -1)
-  printf 'memory\thash-file\t%s\tpeer\t%s\n' "$mib" "$kib" | tee -a "$results" >&2
-done
+if [[ " $paths " == *" hash-file "* ]]; then
+  java_bench memory "$work" hash-file ours "$file_mib" | tee -a "$results" >&2
+  # The peer of hash-file is a process of its own: all of its peak is extra.
+  for mib in $sizes $file_mib; do
+    kib=$(/usr/bin/time -f %M openssl dgst -sha1 "$work/content-$mib.bin" 2>&1 >/dev/null | tail -1)
+    printf 'memory\thash-file\t%s\tpeer\t%s\n' "$mib" "$kib" | tee -a "$results" >&2
+  done
+fi
 mv "$results" "$out/results.tsv"
 
 python3 "$root/bench/report.py" "$out/results.tsv" "$out"

@@ -1,8 +1,10 @@
 #include "jni/jni_marshal.hpp"
 
+#include "state/library_state.hpp"
+
+#include <openssl/crypto.h>
 #include <cstring>
 #include <new>
-#include <openssl/crypto.h>
 
 namespace vexo::jni {
 namespace {
@@ -50,13 +52,21 @@ ArrayView::~ArrayView() {
     if (elements_) env_->ReleasePrimitiveArrayCritical(array_, elements_, JNI_ABORT);
 }
 
-jbyteArray TextToJava(JNIEnv* env, std::string_view text) {
-    const std::size_t zero = text.find('\0');
-    if (zero != std::string_view::npos) text = text.substr(0, zero);
+namespace {
+
+jbyteArray WholeTextToJava(JNIEnv* env, std::string_view text) {
     const auto n = static_cast<jsize>(text.size());
     jbyteArray array = env->NewByteArray(n);
     if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(text.data()));
     return array;
+}
+
+}  // namespace
+
+jbyteArray TextToJava(JNIEnv* env, std::string_view text) {
+    const std::size_t zero = text.find('\0');
+    if (zero != std::string_view::npos) text = text.substr(0, zero);
+    return WholeTextToJava(env, text);
 }
 
 jbyteArray TextToJava(JNIEnv* env, const char* text) {
@@ -64,12 +74,11 @@ jbyteArray TextToJava(JNIEnv* env, const char* text) {
 }
 
 jbyteArray HandOverToJava(JNIEnv* env, std::string& field) {
-    jbyteArray array = TextToJava(env, std::string_view(field));
+    // Handed-over texts are base64, which holds no zero byte: they go whole, without a scan.
+    jbyteArray array = WholeTextToJava(env, std::string_view(field));
     // Without an array (the VM is out of memory) the text stays for a later call.
-    if (array) {
-        field.clear();
-        field.shrink_to_fit();
-    }
+    // Its storage may serve the next large result.
+    if (array) KeepAsSpare(field);
     return array;
 }
 

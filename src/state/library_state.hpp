@@ -7,6 +7,7 @@
 #include "p11/p11_records.hpp"
 #include "state/fixed_text.hpp"
 #include "util/openssl_holders.hpp"
+#include "util/reusable_buffer.hpp"
 
 namespace vexo {
 
@@ -89,6 +90,12 @@ struct LibraryState {
     HandedText symEncryptedData;
     HandedText symDecryptedData;
 
+    // Memory kept from one call to the next, since a large allocation is mapped and faulted in
+    // afresh every time: the storage of the largest text handed over since it was last taken
+    // (the next large result is written into it) and one working buffer for the data paths.
+    HandedText spareText;
+    ReusableBuffer workBuffer;
+
     // Software token: the key and certificate of the PKCS#12 file given at login.
     FixedText<1024> softTokenPath;
     PkeyPtr softTokenKey;
@@ -106,6 +113,11 @@ struct LibraryState {
 
 // The one state record of the library.
 LibraryState& State();
+
+// Empty storage for a new handed-over text: the spare, with the capacity it has.
+HandedText TakeSpareText();
+// Empties a handed-over text, keeping its storage as the spare when that is the larger.
+void KeepAsSpare(HandedText& text);
 
 // Operation-level reporting, used through the Operation scope (state/operation.hpp).
 void ClearOpMessage();
