@@ -37,7 +37,7 @@ import org.bouncycastle.util.Store;
 /**
  * Every data path of the library against the peer a Java user would otherwise call, on inputs that
  * bench/run.sh prepared in a work folder (content-N.bin, signed-N.b64, sym-N.b64 for N MiB and for
- * the small warm-up input N = "warm"; the signer's cert.der and key.der).
+ * the small warm-up input N = "warm"; the signer's cert.der, key.der and signer.p12).
  *
  * <pre>
  *   prepare WORK TAG...         writes signed-TAG.b64 and sym-TAG.b64 for each content-TAG.bin
@@ -61,7 +61,7 @@ public final class DataPaths {
 
     /** The paths measured: all, or those named in the system property bench.paths. */
     static final List<String> PATHS = System.getProperty("bench.paths", "").isBlank()
-            ? List.of("hash", "hash-file", "sym-encrypt", "sym-decrypt", "envelope", "verify")
+            ? List.of("hash", "hash-file", "sym-encrypt", "sym-decrypt", "envelope", "verify", "sign")
             : List.of(System.getProperty("bench.paths").trim().split("\\s+"));
 
     static byte[] read(Path work, String name, String tag) throws Exception {
@@ -122,6 +122,24 @@ public final class DataPaths {
                     },
                 };
             }
+            case "sign": {
+                byte[] content = read(work, "content", tag);
+                X509Certificate cert = signerCert(work);
+                PrivateKey key = signerKey(work);
+                return new Run[] {
+                    () -> check(lib.jniSignPKCS7(content, content.length) == 0 && lib.jniGetPKCS7Data().length > 0),
+                    () -> {
+                        CMSSignedDataGenerator generator = new CMSSignedDataGenerator();
+                        generator.addSignerInfoGenerator(
+                                new JcaSignerInfoGeneratorBuilder(new JcaDigestCalculatorProviderBuilder().build())
+                                        .setDirectSignature(true)
+                                        .build(new JcaContentSignerBuilder("SHA256withRSA").build(key), cert));
+                        generator.addCertificate(new X509CertificateHolder(cert.getEncoded()));
+                        byte[] der = generator.generate(new CMSProcessableByteArray(content), true).getEncoded("DER");
+                        Base64.getEncoder().encode(der);
+                    },
+                };
+            }
             case "verify": {
                 byte[] text = read(work, "signed", tag);
                 int contentText = (int) ((Files.size(work.resolve("content-" + tag + ".bin")) + 2) / 3 * 4);
@@ -177,16 +195,22 @@ public final class DataPaths {
         return sorted.get(sorted.size() / 2);
     }
 
-    /** The cipher paths and verification need the crypto library's tables: a software-token login loads them. */
-    static void initialiseLibrary() {
+    /**
+     * Logs in to the software token of work/signer.p12 (password "bench") and selects its signing
+     * certificate: signing needs them, and the login loads the crypto tables that the cipher paths
+     * and verification need.
+     */
+    static void initialiseLibrary(Path work) {
         lib.jniSetTokenType(1);
-        byte[] none = "/nonexistent.p12".getBytes(StandardCharsets.US_ASCII);
-        lib.jniLogin("x".getBytes(StandardCharsets.US_ASCII), 1, none, none.length);
+        byte[] path = work.resolve("signer.p12").toString().getBytes(StandardCharsets.UTF_8);
+        byte[] password = "bench".getBytes(StandardCharsets.US_ASCII);
+        check(lib.jniLogin(password, password.length, path, path.length) == 0);
+        check(lib.jniSelectCert(1) == 0);
     }
 
     /** sizes: MiB; a size may be given as PATH:MiB to run only that path at it. */
     static void time(Path work, String[] sizes) throws Exception {
-        initialiseLibrary();
+        initialiseLibrary(work);
         for (String size : sizes) {
             String only = size.contains(":") ? size.substring(0, size.indexOf(':')) : null;
             String tag = size.substring(size.indexOf(':') + 1);
@@ -223,7 +247,7 @@ public final class DataPaths {
     }
 
     static void memory(Path work, String path, String side, int mib) throws Exception {
-        initialiseLibrary();
+        initialiseLibrary(work);
         int which = side.equals("ours") ? 0 : 1;
         Run run = sides(work, path, Integer.toString(mib))[which];
         // Loads the classes, the library and the crypto tables on a small input first.

@@ -27,7 +27,7 @@ OURS = {
     "sym-decrypt": "jniSymDecrypt + getter",
     "envelope": "jniCertEncrypt + getter",
     "verify": "jniVerifyPKCS7 + content getter",
-    "sign": "jniSignPKCS7 + getter",
+    "sign": "jniSignPKCS7 + getter (software token)",
     "codec-encode": "EncodeBase64Into",
     "codec-decode": "DecodeBase64Into",
 }
@@ -145,7 +145,10 @@ def Goals(rows):
     if ("verify", 16) in by and ("verify", 128) in by:
         growth = by[("verify", 128)]["ours_per_mib"] / by[("verify", 16)]["ours_per_mib"]
         add("verify: cost per MiB at 128 MiB at most 1.1 x that at 16 MiB", f"{growth:.2f}", growth <= 1.1)
-    for path in ("sym-encrypt", "sym-decrypt", "envelope"):
+    r = by.get(("sign", 16))
+    if r:
+        add("sign 16 MiB: at most half of BouncyCastle's time", f"{r['ratio']:.2f}", r["ratio"] <= 0.5)
+    for path in ("sym-encrypt", "sym-decrypt", "envelope", "sign"):
         worst = [r["ours_mem"] / r["input"] for r in rows if r["path"] == path and r["mib"] >= 16]
         if worst:
             add(f"{path}: extra peak memory at most 3 x input (16 and 128 MiB)", f"{max(worst):.2f} x",

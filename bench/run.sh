@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every data path of the library against its peer, at 1, 16 and 128 MiB (hash-file also at
 # 1 GiB), timed in one JVM and measured for extra peak memory in fresh JVMs. Writes, under
-# BUILD/bench: results.tsv, table.txt (also printed), report.md and the chart paths.png.
+# BUILD/bench: results.tsv, table.txt (also printed), report.md and the chart paths.png. Then the
+# signing figures of bench/sign.sh (the SoftHSM card against SunPKCS11; BENCH_SIGN=0 skips them).
 #   bench/run.sh [BUILD]
 # BENCH_SIZES="1 16 128" and BENCH_FILE_MIB=1024 set the sizes; BENCH_PATHS="verify hash" (names
 # as in the table) limits the paths, BENCH_CODEC=0 leaves out the codec.
@@ -11,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=$build_dir/bench
 sizes=${BENCH_SIZES:-1 16 128}
 file_mib=${BENCH_FILE_MIB:-1024}
-paths=${BENCH_PATHS:-hash hash-file sym-encrypt sym-decrypt envelope verify}
+paths=${BENCH_PATHS:-hash hash-file sym-encrypt sym-decrypt envelope verify sign}
 mkdir -p "$out"
 work=$(mktemp -d "$out/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -27,6 +28,7 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/ce
   -subj "/CN=Bench Signer" -addext "keyUsage=critical,digitalSignature,keyEncipherment" 2>/dev/null
 openssl x509 -in "$work/cert.pem" -outform DER -out "$work/cert.der"
 openssl pkcs8 -topk8 -nocrypt -in "$work/key.pem" -outform DER -out "$work/key.der"
+openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/signer.p12" -passout pass:bench
 head -c 4096 /dev/urandom >"$work/content-warm.bin"
 for mib in $sizes; do head -c $((mib << 20)) /dev/urandom >"$work/content-$mib.bin"; done
 if [[ " $paths " == *" hash-file "* ]] && [ ! -f "$work/content-$file_mib.bin" ]; then
@@ -71,3 +73,6 @@ if command -v gnuplot >/dev/null; then
   gnuplot -e "data='$out/chart.dat'; png='$out/paths.png'" "$out/chart.gp"
   echo "chart: $out/paths.png" >&2
 fi
+
+# The signing figures on the card and the software token at their own sizes.
+[ "${BENCH_SIGN:-1}" = 0 ] || "$root/bench/sign.sh" "$build_dir"

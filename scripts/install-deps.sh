@@ -11,6 +11,7 @@ packages=(
   libp11-kit-dev
   softhsm2 opensc
   pcscd libpcsclite-dev vsmartcard-vpcd
+  libbcprov-java libbcpkix-java
 )
 
 missing=()

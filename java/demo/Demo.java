@@ -42,7 +42,10 @@ public final class Demo {
             byte[] rightPin = pin.getBytes(StandardCharsets.ISO_8859_1);
             report("jniLogin(wrong PIN)", lib.jniLogin(wrongPin, wrongPin.length, new byte[0], 0));
             report("jniLogin(PIN)", lib.jniLogin(rightPin, rightPin.length, new byte[0], 0));
+            selectSignVerify(file);
             report("jniLogout", lib.jniLogout());
+            byte[] data = "after logout".getBytes(StandardCharsets.ISO_8859_1);
+            report("jniSignPKCS7(after logout)", lib.jniSignPKCS7(data, data.length));
             report("jniLogin(after logout)", lib.jniLogin(rightPin, rightPin.length, new byte[0], 0));
         }
 
@@ -65,10 +68,44 @@ public final class Demo {
         System.out.println("digest of abc: " + text(lib.jniGetHashedData()));
 
         String p12 = System.getenv("VEXO_DEMO_P12");
-        if (p12 != null) softToken(p12, System.getenv().getOrDefault("VEXO_DEMO_P12_PASSWORD", ""), key);
+        if (p12 != null) softToken(p12, System.getenv().getOrDefault("VEXO_DEMO_P12_PASSWORD", ""), key, file);
     }
 
-    static void softToken(String p12, String password, byte[] key) {
+    static void printTexts(String who, byte[] serial, byte[] subject, byte[] issuer, byte[] notBefore,
+            byte[] notAfter) {
+        System.out.println(who + " serial:     " + text(serial));
+        System.out.println(who + " subject:    " + text(subject));
+        System.out.println(who + " issuer:     " + text(issuer));
+        System.out.println(who + " valid from: " + text(notBefore) + " to " + text(notAfter));
+    }
+
+    /** Selects the signing certificate, signs the file with it and verifies the signature. */
+    static void selectSignVerify(Path file) throws Exception {
+        System.out.println("== signing certificate");
+        report("jniSelectCert(1)", lib.jniSelectCert(1));
+        printTexts("selected", lib.jniGetSelectedCertSerial(), lib.jniGetSelectedCertSubject(),
+                lib.jniGetSelectedCertIssuer(), lib.jniGetSelectedCertNotBefore(), lib.jniGetSelectedCertNotAfter());
+        System.out.println("selected fingerprint: " + text(lib.jniGetCertFinger()));
+        String cert = text(lib.jniGetSelectedCertB64());
+        System.out.println("selected certificate: " + cert.substring(0, Math.min(48, cert.length())) + "... ("
+                + cert.length() + " characters)");
+
+        System.out.println("== PKCS#7 signature of " + file);
+        byte[] path = file.toString().getBytes(StandardCharsets.UTF_8);
+        report("jniSignPKCS7ByFile", lib.jniSignPKCS7ByFile(path, path.length));
+        byte[] signature = lib.jniGetPKCS7Data();
+        System.out.println("signature: " + signature.length + " characters of base64; second jniGetPKCS7Data: "
+                + lib.jniGetPKCS7Data().length);
+        report("jniVerifyPKCS7(our signature)", lib.jniVerifyPKCS7(signature, signature.length));
+        byte[] content = Base64.getDecoder().decode(lib.jniGetVerifiedContent());
+        System.out.println("signed content: " + content.length + " bytes, "
+                + (java.util.Arrays.equals(content, Files.readAllBytes(file)) ? "the file's" : "NOT the file's"));
+        printTexts("signer", lib.jniGetVerifiedCertSerial(), lib.jniGetVerifiedCertSubject(),
+                lib.jniGetVerifiedCertIssuer(), lib.jniGetVerifiedCertNotBefore(), lib.jniGetVerifiedCertNotAfter());
+        System.out.println("signer is the selected certificate: " + text(lib.jniGetVerifiedCertB64()).equals(cert));
+    }
+
+    static void softToken(String p12, String password, byte[] key, Path file) throws Exception {
         System.out.println("== software token " + p12);
         byte[] path = p12.getBytes(StandardCharsets.UTF_8);
         byte[] wrong = "not-the-password".getBytes(StandardCharsets.UTF_8);
@@ -76,6 +113,7 @@ public final class Demo {
         report("jniSetTokenType(1)", lib.jniSetTokenType(1));
         report("jniLogin(wrong password)", lib.jniLogin(wrong, wrong.length, path, path.length));
         report("jniLogin(password)", lib.jniLogin(pin, pin.length, path, path.length));
+        selectSignVerify(file);
 
         System.out.println("== triple DES");
         byte[] data = "Hello, token!".getBytes(StandardCharsets.ISO_8859_1);

@@ -1,10 +1,9 @@
 #include "jni/jni_marshal.hpp"
 
-#include "state/library_state.hpp"
-
 #include <openssl/crypto.h>
 #include <cstring>
-#include <new>
+
+#include "state/library_state.hpp"
 
 namespace vexo::jni {
 namespace {
@@ -22,8 +21,7 @@ const unsigned char kEmpty[1] = {0};
 ArgumentBuffer::ArgumentBuffer(JNIEnv* env, jbyteArray array, jint length) {
     if (!array) return;
     const jint n = UsableLength(env, array, length);
-    bytes_.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(n) + 1]);
-    if (!bytes_) return;
+    bytes_.reset(new unsigned char[static_cast<std::size_t>(n) + 1]);
     if (n > 0) env->GetByteArrayRegion(array, 0, n, reinterpret_cast<jbyte*>(bytes_.get()));
     bytes_[n] = 0;
     size_ = static_cast<std::size_t>(n);
@@ -52,21 +50,13 @@ ArrayView::~ArrayView() {
     if (elements_) env_->ReleasePrimitiveArrayCritical(array_, elements_, JNI_ABORT);
 }
 
-namespace {
-
-jbyteArray WholeTextToJava(JNIEnv* env, std::string_view text) {
+jbyteArray TextToJava(JNIEnv* env, std::string_view text) {
+    const std::size_t zero = text.find('\0');
+    if (zero != std::string_view::npos) text = text.substr(0, zero);
     const auto n = static_cast<jsize>(text.size());
     jbyteArray array = env->NewByteArray(n);
     if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(text.data()));
     return array;
-}
-
-}  // namespace
-
-jbyteArray TextToJava(JNIEnv* env, std::string_view text) {
-    const std::size_t zero = text.find('\0');
-    if (zero != std::string_view::npos) text = text.substr(0, zero);
-    return WholeTextToJava(env, text);
 }
 
 jbyteArray TextToJava(JNIEnv* env, const char* text) {
@@ -74,8 +64,11 @@ jbyteArray TextToJava(JNIEnv* env, const char* text) {
 }
 
 jbyteArray HandOverToJava(JNIEnv* env, std::string& field) {
-    // Handed-over texts are base64, which holds no zero byte: they go whole, without a scan.
-    jbyteArray array = WholeTextToJava(env, std::string_view(field));
+    // A handed-over text is base64 the library made, whole and without zero bytes: it goes as it
+    // is, without a search for a terminator through what may be megabytes.
+    const auto n = static_cast<jsize>(field.size());
+    jbyteArray array = env->NewByteArray(n);
+    if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(field.data()));
     // Without an array (the VM is out of memory) the text stays for a later call.
     // Its storage may serve the next large result.
     if (array) KeepAsSpare(field);

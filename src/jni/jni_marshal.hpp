@@ -12,8 +12,8 @@ namespace vexo::jni {
 
 // A byte-array argument copied into a native buffer of n + 1 bytes whose last byte is zero, so
 // that text operations see a zero-terminated text and data operations see all n bytes. A length
-// below 0 counts as 0 and one beyond the array as the array's length. A null array, or one whose
-// copy cannot be allocated, gives no buffer at all.
+// below 0 counts as 0 and one beyond the array as the array's length. A null array gives no buffer
+// at all; a copy that cannot be allocated throws, and the native reports it.
 class ArgumentBuffer {
 public:
     ArgumentBuffer(JNIEnv* env, jbyteArray array, jint length);
@@ -55,7 +55,7 @@ private:
 // A new Java byte array holding the text up to its first zero byte; empty for an empty text.
 jbyteArray TextToJava(JNIEnv* env, std::string_view text);
 jbyteArray TextToJava(JNIEnv* env, const char* text);
-// Hands a result over: the field is emptied once Java holds its copy.
+// Hands a result over whole (it holds no zero byte): the field is emptied once Java holds its copy.
 jbyteArray HandOverToJava(JNIEnv* env, std::string& field);
 
 }  // namespace vexo::jni

@@ -13,7 +13,7 @@ extern "C" {
 
 // The answer is a card status, not a status code: Java's status stays as it was.
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetCardStatus(JNIEnv*, jclass) {
-    return RunOperation(Publish::messageOnly, [] { return vexo::DetectCard(); });
+    return RunOperation(Publish::messageOnly, [] { return static_cast<int>(vexo::DetectCard()); });
 }
 
 }  // extern "C"

@@ -32,27 +32,27 @@ JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCon
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertB64(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCertB64.view()); });
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCert.certB64.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertSerial(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCertSerial.view()); });
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCert.serial.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertSubject(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCertSubject.view()); });
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCert.subject.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertIssuer(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCertIssuer.view()); });
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCert.issuer.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertNotBefore(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCertNotBefore.view()); });
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCert.notBefore.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertNotAfter(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCertNotAfter.view()); });
+    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCert.notAfter.view()); });
 }
 
 }  // extern "C"

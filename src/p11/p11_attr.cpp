@@ -41,7 +41,7 @@ int PKCS11_get_attribute_zeroed(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object,
 }
 
 int PKCS11_get_attribute_bn(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type,
-                            BignumPtr* number) {
+                            Owned<BIGNUM>* number) {
     std::vector<unsigned char> bytes(kBignumAttributeCapacity);
     CK_ULONG length = kBignumAttributeCapacity;
     if (PKCS11_get_attribute(token, object, type, bytes.data(), &length) != 0) return -1;
@@ -64,6 +64,8 @@ int PKCS11_get_attribute_ulong(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_
 }
 
 CryptoText PKCS11_read_label(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object) {
+    // A fixed room for labels: cards' labels are short, and a longer one fails the read rather
+    // than being asked for twice, and the object has no label.
     constexpr CK_ULONG kLabelCapacity = 256;
     unsigned char bytes[kLabelCapacity];
     CK_ULONG length = 0;

@@ -4,7 +4,8 @@
 
 namespace vexo {
 
-// The buffer size for the big-number attributes (modulus, public exponent).
+// The buffer size for the big-number attributes (modulus, public exponent). Fixed rather than
+// asked of the token, as callers have always had it: a longer value is refused, never cut.
 inline constexpr CK_ULONG kBignumAttributeCapacity = 4196;
 
 // Reads one attribute of a token object on the session of the token's slot (none is opened
@@ -21,7 +22,7 @@ int PKCS11_get_attribute_zeroed(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object,
 // Reads a big-endian unsigned attribute into number (reused when present, made when none). 0 or
 // -1.
 int PKCS11_get_attribute_bn(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type,
-                            BignumPtr* number);
+                            Owned<BIGNUM>* number);
 
 // Reads a CK_ULONG attribute (object class, key type, certificate type). 0 or -1.
 int PKCS11_get_attribute_ulong(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type,

@@ -2,7 +2,6 @@
 
 #include <openssl/x509.h>
 
-#include <new>
 #include <vector>
 
 #include "p11/p11_attr.hpp"
@@ -12,6 +11,8 @@
 namespace vexo {
 namespace {
 
+// Certificate values are read into this fixed room, the largest certificate the library takes
+// from a token; a larger certificate is listed without a parsed certificate.
 constexpr CK_ULONG kCertValueCapacity = 4096;
 
 int InitCert(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object) {
@@ -21,15 +22,10 @@ int InitCert(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object) {
         return -1;
 
     PKCS11_TOKEN_PRIV& tokenPriv = *token->priv;
-    std::unique_ptr<PKCS11_CERT_PRIV> priv(new (std::nothrow) PKCS11_CERT_PRIV);
-    if (!priv) return -1;
+    auto priv = std::make_unique<PKCS11_CERT_PRIV>();
     priv->token = token;
     priv->object = object;
-    try {
-        tokenPriv.certs.emplace_back();
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    tokenPriv.certs.emplace_back();
     tokenPriv.certCount = static_cast<int>(tokenPriv.certs.size());
     PKCS11_CERT& cert = tokenPriv.certs.back();
     cert.priv = std::move(priv);

@@ -17,7 +17,5 @@ struct CryptoFree {
 using CryptoText = std::unique_ptr<char, CryptoFree>;
 using CryptoBytes = std::unique_ptr<unsigned char, CryptoFree>;
 
-using X509SigPtr = OpenSslPtr<X509_SIG, X509_SIG_free>;
-using BignumPtr = OpenSslPtr<BIGNUM, BN_free>;
 
 }  // namespace vexo

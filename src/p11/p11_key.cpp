@@ -3,7 +3,6 @@
 
 #include <openssl/rsa.h>
 
-#include <new>
 
 #include "p11/p11_attr.hpp"
 #include "p11/p11_errors.hpp"
@@ -25,16 +24,11 @@ int InitKey(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_OBJECT_CLASS object
     if (keyType != CKK_RSA) return 0;  // only RSA keys are listed
 
     PKCS11_TOKEN_PRIV& tokenPriv = *token->priv;
-    std::unique_ptr<PKCS11_KEY_PRIV> priv(new (std::nothrow) PKCS11_KEY_PRIV);
-    if (!priv) return -1;
+    auto priv = std::make_unique<PKCS11_KEY_PRIV>();
     priv->token = token;
     priv->object = object;
     priv->ops = &kRsaKeyOps;
-    try {
-        tokenPriv.keys.emplace_back();
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    tokenPriv.keys.emplace_back();
     tokenPriv.keyCount = static_cast<int>(tokenPriv.keys.size());
     PKCS11_KEY& key = tokenPriv.keys.back();
     key.priv = std::move(priv);
@@ -79,7 +73,7 @@ const BIGNUM* ComparableModulus(const EVP_PKEY* holder) {
 
 void TokenKeyHolderRelease::operator()(EVP_PKEY* holder) const {
     if (EVP_PKEY_get_base_id(holder) == EVP_PKEY_RSA) {
-        RsaPtr rsa(EVP_PKEY_get1_RSA(holder));
+        Owned<RSA> rsa(EVP_PKEY_get1_RSA(holder));
         if (rsa) RSA_set_ex_data(rsa.get(), 0, nullptr);
     }
     EVP_PKEY_free(holder);
@@ -112,7 +106,7 @@ EVP_PKEY* PKCS11_get_private_key(PKCS11_KEY* key) { return GetKeyHolder(key); }
 EVP_PKEY* PKCS11_get_public_key(PKCS11_KEY* key) { return GetKeyHolder(key); }
 
 int PKCS11_get_key_size(const PKCS11_KEY* key) {
-    BignumPtr modulus;
+    Owned<BIGNUM> modulus;
     if (PKCS11_get_attribute_bn(key->priv->token, key->priv->object, CKA_MODULUS, &modulus) != 0)
         return 0;
     return (BN_num_bits(modulus.get()) + 7) / 8;

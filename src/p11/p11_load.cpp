@@ -1,6 +1,5 @@
 #include "p11/p11_load.hpp"
 
-#include <new>
 
 #include "p11/p11_driver_call.hpp"
 #include "p11/p11_errors.hpp"
@@ -24,10 +23,8 @@ PKCS11_CTX_PRIV::~PKCS11_CTX_PRIV() { FinalizeAndUnload(*this); }
 
 Pkcs11CtxPtr PKCS11_CTX_new() {
     PKCS11_load_error_strings();
-    std::unique_ptr<PKCS11_CTX_PRIV> priv(new (std::nothrow) PKCS11_CTX_PRIV);
-    if (!priv) return nullptr;
-    Pkcs11CtxPtr ctx(new (std::nothrow) PKCS11_CTX);
-    if (!ctx) return nullptr;
+    auto priv = std::make_unique<PKCS11_CTX_PRIV>();
+    Pkcs11CtxPtr ctx(new PKCS11_CTX);
     ctx->priv = std::move(priv);
     return ctx;
 }

@@ -3,7 +3,6 @@
 #include <openssl/crypto.h>
 
 #include <cstring>
-#include <new>
 
 #include "p11/p11_driver_call.hpp"
 
@@ -11,8 +10,7 @@ namespace vexo {
 
 Pkcs11ModulePtr PKCS11_load_module(const char* fileName, CK_FUNCTION_LIST_PTR* functionList) {
     if (!fileName) return nullptr;
-    Pkcs11ModulePtr module(new (std::nothrow) PKCS11_MODULE);
-    if (!module) return nullptr;
+    Pkcs11ModulePtr module(new PKCS11_MODULE);
     module->magic = kModuleMagic;
     module->library = platform::LoadedModule(fileName);
     if (!module->library) return nullptr;

@@ -22,11 +22,11 @@ constexpr unsigned int kMd5Sha1Length = 36;
 // The DER DigestInfo of a digest: SEQUENCE { AlgorithmIdentifier { oid, NULL }, OCTET STRING }.
 // Empty when the digest has no object identifier, the encoding fails, or it does not fit a
 // signature of keySize bytes.
-std::vector<unsigned char> EncodeDigestInfo(int digestNid, const unsigned char* digest,
-                                            unsigned int digestLength, int keySize) {
+std::vector<unsigned char> EncodeDigestInfo(int digestNid, const unsigned char* digest, unsigned int digestLength,
+                                            int keySize) {
     ASN1_OBJECT* algorithm = OBJ_nid2obj(digestNid);
     if (!algorithm || OBJ_length(algorithm) == 0) return {};
-    X509SigPtr digestInfo(X509_SIG_new());
+    Owned<X509_SIG> digestInfo(X509_SIG_new());
     if (!digestInfo) return {};
     X509_ALGOR* algor = nullptr;
     ASN1_OCTET_STRING* octets = nullptr;
@@ -55,41 +55,13 @@ TokenCall TokenCallFor(const PKCS11_KEY* key) {
     return {PKCS11_slot_driver(slot), slot->priv->sessionHandle, key->priv->object};
 }
 
-}  // namespace
-
-int PKCS11_rsa_sign_digest(int digestNid, const unsigned char* digest, unsigned int digestLength,
-                           unsigned char* signature, unsigned int* signatureLength,
-                           PKCS11_KEY* key) {
-    if (!key) return 0;
-    int size = PKCS11_get_key_size(key);
-    std::vector<unsigned char> input;
-    if (digestNid == NID_md5_sha1) {
-        // TLS's concatenated MD5 and SHA-1 digests are signed without a DigestInfo.
-        if (digestLength != kMd5Sha1Length ||
-            size < static_cast<int>(kMd5Sha1Length) + kPkcs1PaddingOverhead)
-            return 0;
-        input.assign(digest, digest + digestLength);
-    } else {
-        input = EncodeDigestInfo(digestNid, digest, digestLength, size);
-        if (input.empty()) return 0;
-    }
-    int signedLength = PKCS11_rsa_sign(static_cast<int>(input.size()), input.data(), signature, key,
-                                       RSA_PKCS1_PADDING);
-    if (signedLength <= 0) return 0;
-    *signatureLength = static_cast<unsigned int>(signedLength);
-    return 1;
-}
-
-int PKCS11_rsa_sign(int length, const unsigned char* input, unsigned char* out, PKCS11_KEY* key,
-                    int padding) {
-    if (!key || padding != RSA_PKCS1_PADDING) return -1;
-    int size = PKCS11_get_key_size(key);
+// The raw signature with the key size already read: one read of the modulus per signature.
+int SignWithKeySize(int length, const unsigned char* input, unsigned char* out, PKCS11_KEY* key, int size) {
     if (length < 0 || length + kPkcs1PaddingOverhead > size) return -1;
 
     TokenCall call = TokenCallFor(key);
     CK_MECHANISM mechanism{CKM_RSA_PKCS, nullptr, 0};
-    CK_RV rv = call.functions ? PKCS11_call_driver(call.functions->C_SignInit, call.session,
-                                                   &mechanism, call.object)
+    CK_RV rv = call.functions ? PKCS11_call_driver(call.functions->C_SignInit, call.session, &mechanism, call.object)
                               : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::RsaSign, rv);
@@ -105,8 +77,34 @@ int PKCS11_rsa_sign(int length, const unsigned char* input, unsigned char* out, 
     return signatureLength == static_cast<CK_ULONG>(size) ? size : -1;
 }
 
-int PKCS11_rsa_decrypt(int length, const unsigned char* input, unsigned char* out,
-                       CK_ULONG outCapacity, PKCS11_KEY* key, int padding) {
+}  // namespace
+
+int PKCS11_rsa_sign_digest(int digestNid, const unsigned char* digest, unsigned int digestLength,
+                           unsigned char* signature, unsigned int* signatureLength, PKCS11_KEY* key) {
+    if (!key) return 0;
+    int size = PKCS11_get_key_size(key);
+    std::vector<unsigned char> input;
+    if (digestNid == NID_md5_sha1) {
+        // TLS's concatenated MD5 and SHA-1 digests are signed without a DigestInfo.
+        if (digestLength != kMd5Sha1Length || size < static_cast<int>(kMd5Sha1Length) + kPkcs1PaddingOverhead) return 0;
+        input.assign(digest, digest + digestLength);
+    } else {
+        input = EncodeDigestInfo(digestNid, digest, digestLength, size);
+        if (input.empty()) return 0;
+    }
+    int signedLength = SignWithKeySize(static_cast<int>(input.size()), input.data(), signature, key, size);
+    if (signedLength <= 0) return 0;
+    *signatureLength = static_cast<unsigned int>(signedLength);
+    return 1;
+}
+
+int PKCS11_rsa_sign(int length, const unsigned char* input, unsigned char* out, PKCS11_KEY* key, int padding) {
+    if (!key || padding != RSA_PKCS1_PADDING) return -1;
+    return SignWithKeySize(length, input, out, key, PKCS11_get_key_size(key));
+}
+
+int PKCS11_rsa_decrypt(int length, const unsigned char* input, unsigned char* out, CK_ULONG outCapacity,
+                       PKCS11_KEY* key, int padding) {
     if (padding != RSA_PKCS1_PADDING) {
         std::fputs("pkcs11 engine: only RSA_PKCS1_PADDING allowed so far\n", stdout);
         return -1;
@@ -115,17 +113,15 @@ int PKCS11_rsa_decrypt(int length, const unsigned char* input, unsigned char* ou
 
     TokenCall call = TokenCallFor(key);
     CK_MECHANISM mechanism{CKM_RSA_PKCS, nullptr, 0};
-    CK_RV rv = call.functions ? PKCS11_call_driver(call.functions->C_DecryptInit, call.session,
-                                                   &mechanism, call.object)
+    CK_RV rv = call.functions ? PKCS11_call_driver(call.functions->C_DecryptInit, call.session, &mechanism, call.object)
                               : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::RsaDecrypt, rv);
         return 0;
     }
     CK_ULONG plainLength = outCapacity;
-    rv = PKCS11_call_driver(call.functions->C_Decrypt, call.session,
-                            const_cast<unsigned char*>(input), static_cast<CK_ULONG>(length), out,
-                            &plainLength);
+    rv = PKCS11_call_driver(call.functions->C_Decrypt, call.session, const_cast<unsigned char*>(input),
+                            static_cast<CK_ULONG>(length), out, &plainLength);
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::RsaDecrypt, rv);
         return 0;

@@ -84,7 +84,7 @@ struct PKCS11_CERT {
     CryptoText label;
     CryptoBytes id;
     int idLength = 0;
-    X509Ptr x509;
+    Owned<X509> x509;
     std::unique_ptr<PKCS11_CERT_PRIV> priv;
 };
 

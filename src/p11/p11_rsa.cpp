@@ -15,9 +15,20 @@ PKCS11_KEY* TokenKeyOf(const RSA* rsa) { return static_cast<PKCS11_KEY*>(RSA_get
 
 // The crypto library's entries, each handing over to the token operation of the key that the RSA
 // key stands for.
+// The crypto library calls these from C, so nothing may unwind out of them: any exception is
+// answered as a failed operation.
+template <typename Call>
+int CalledFromC(Call&& call) {
+    try {
+        return call();
+    } catch (...) {
+        return -1;
+    }
+}
+
 int PrivateEncryptEntry(int length, const unsigned char* from, unsigned char* to, RSA* rsa,
                         int padding) {
-    return PKCS11_rsa_sign(length, from, to, TokenKeyOf(rsa), padding);
+    return CalledFromC([&] { return PKCS11_rsa_sign(length, from, to, TokenKeyOf(rsa), padding); });
 }
 
 int PrivateDecryptEntry(int length, const unsigned char* from, unsigned char* to, RSA* rsa,
@@ -26,13 +37,16 @@ int PrivateDecryptEntry(int length, const unsigned char* from, unsigned char* to
     CK_ULONG capacity = static_cast<CK_ULONG>(length > 0 ? length : 0);
     CK_ULONG keySize = static_cast<CK_ULONG>(RSA_size(rsa));
     if (capacity > keySize) capacity = keySize;
-    return PKCS11_rsa_decrypt(length, from, to, capacity, TokenKeyOf(rsa), padding);
+    return CalledFromC([&] { return PKCS11_rsa_decrypt(length, from, to, capacity, TokenKeyOf(rsa), padding); });
 }
 
 int SignEntry(int digestNid, const unsigned char* digest, unsigned int digestLength,
               unsigned char* signature, unsigned int* signatureLength, const RSA* rsa) {
-    return PKCS11_rsa_sign_digest(digestNid, digest, digestLength, signature, signatureLength,
-                                  TokenKeyOf(rsa));
+    // 0 is the sign entry's failure.
+    const int signed_ = CalledFromC([&] {
+        return PKCS11_rsa_sign_digest(digestNid, digest, digestLength, signature, signatureLength, TokenKeyOf(rsa));
+    });
+    return signed_ < 0 ? 0 : signed_;
 }
 
 RSA_METHOD* tokenRsaMethod = nullptr;
@@ -54,15 +68,15 @@ const RSA_METHOD* PKCS11_get_rsa_method() {
 }
 
 int PKCS11_load_rsa_key(PKCS11_KEY* key, EVP_PKEY* holder) {
-    RsaPtr rsa(EVP_PKEY_get1_RSA(holder));
+    Owned<RSA> rsa(EVP_PKEY_get1_RSA(holder));
     if (!rsa) {
         // Asking a new holder queued an error; like every error queued before, it goes.
         ERR_clear_error();
         rsa.reset(RSA_new());
         if (!rsa) return -1;
     }
-    BignumPtr modulus;
-    BignumPtr exponent;
+    Owned<BIGNUM> modulus;
+    Owned<BIGNUM> exponent;
     PKCS11_TOKEN* token = key->priv->token;
     if (PKCS11_get_attribute_bn(token, key->priv->object, CKA_MODULUS, &modulus) != 0 ||
         PKCS11_get_attribute_bn(token, key->priv->object, CKA_PUBLIC_EXPONENT, &exponent) != 0)
@@ -96,9 +110,9 @@ int PKCS11_rsa_verify(int digestNid, const unsigned char* digest, unsigned int d
     const BIGNUM* exponent = nullptr;
     RSA_get0_key(rsa, &modulus, &exponent, nullptr);
     if (!modulus || !exponent) return 0;
-    RsaPtr plain(RSA_new());
-    BignumPtr modulusCopy(BN_dup(modulus));
-    BignumPtr exponentCopy(BN_dup(exponent));
+    Owned<RSA> plain(RSA_new());
+    Owned<BIGNUM> modulusCopy(BN_dup(modulus));
+    Owned<BIGNUM> exponentCopy(BN_dup(exponent));
     if (!plain || !modulusCopy || !exponentCopy ||
         !RSA_set0_key(plain.get(), modulusCopy.get(), exponentCopy.get(), nullptr))
         return 0;

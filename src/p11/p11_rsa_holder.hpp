@@ -1,8 +1,8 @@
 #pragma once
 
-// The RSA key holder of the token layer, apart from the holders every part sees: RSA is an
-// interface the crypto library deprecates, and only the token layer (built with its deprecation
-// warnings silenced) uses it.
+// The release of RSA keys, apart from the holders every part sees: RSA is an interface the crypto
+// library deprecates, and only the token layer (built with its deprecation warnings silenced)
+// uses it.
 
 #include <openssl/rsa.h>
 
@@ -10,6 +10,7 @@
 
 namespace vexo {
 
-using RsaPtr = OpenSslPtr<RSA, RSA_free>;
+template <>
+struct Release<RSA> : FreeWith<RSA, RSA_free> {};
 
 }  // namespace vexo

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <exception>
-#include <new>
 #include <vector>
 
 #include "p11/p11_cert.hpp"
@@ -49,8 +48,7 @@ int PKCS11_enum_slots(PKCS11_CTX* ctx, Pkcs11SlotArray* slots, unsigned int* cou
     // A driver may report fewer slots the second time, never more than the list holds.
     if (slotCount > ids.size()) slotCount = ids.size();
 
-    Pkcs11SlotArray array(new (std::nothrow) PKCS11_SLOT[slotCount]);
-    if (!array) return -1;
+    Pkcs11SlotArray array(new PKCS11_SLOT[slotCount]);
     for (CK_ULONG i = 0; i < slotCount; ++i) {
         // On failure the slots filled so far are released with the array.
         if (PKCS11_init_slot(ctx, &array[i], ids[i]) != 0) return -1;
@@ -67,8 +65,7 @@ int PKCS11_init_slot(PKCS11_CTX* ctx, PKCS11_SLOT* slot, CK_SLOT_ID slotId) {
         PKCS11_put_error(P11Function::EnumSlots, rv);
         return -1;
     }
-    std::unique_ptr<PKCS11_SLOT_PRIV> priv(new (std::nothrow) PKCS11_SLOT_PRIV);
-    if (!priv) return -1;
+    auto priv = std::make_unique<PKCS11_SLOT_PRIV>();
     priv->ctx = ctx;
     priv->driver = ctx->priv->liveDriver;
     priv->slotId = slotId;
@@ -81,11 +78,14 @@ int PKCS11_init_slot(PKCS11_CTX* ctx, PKCS11_SLOT* slot, CK_SLOT_ID slotId) {
 }
 
 int PKCS11_check_token(PKCS11_CTX* ctx, PKCS11_SLOT* slot) {
+    // Allocated before the slot changes: a failed allocation leaves no token record without its
+    // private part.
+    auto priv = std::make_unique<PKCS11_TOKEN_PRIV>();
+    auto fresh = slot->token ? nullptr : std::make_unique<PKCS11_TOKEN>();
     if (slot->token) {
         PKCS11_destroy_token(slot->token.get());
     } else {
-        slot->token.reset(new (std::nothrow) PKCS11_TOKEN);
-        if (!slot->token) return -1;
+        slot->token = std::move(fresh);
     }
     CK_TOKEN_INFO info{};
     CK_RV rv =
@@ -98,11 +98,6 @@ int PKCS11_check_token(PKCS11_CTX* ctx, PKCS11_SLOT* slot) {
         // An empty record would look like a token without a label; the slot keeps none.
         slot->token.reset();
         PKCS11_put_error(P11Function::CheckToken, rv);
-        return -1;
-    }
-    std::unique_ptr<PKCS11_TOKEN_PRIV> priv(new (std::nothrow) PKCS11_TOKEN_PRIV);
-    if (!priv) {
-        slot->token.reset();
         return -1;
     }
     priv->slot = slot;

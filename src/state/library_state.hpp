@@ -5,33 +5,19 @@
 #include <string>
 
 #include "p11/p11_records.hpp"
-#include "state/fixed_text.hpp"
+#include "main/cert/cert_records.hpp"
+#include "util/fixed_text.hpp"
 #include "util/openssl_holders.hpp"
 #include "util/reusable_buffer.hpp"
 
 namespace vexo {
 
-// The subject directory attribute texts: three (type, value) pairs, six texts of 255 bytes each,
-// laid out one after the other as type 1, value 1, type 2, value 2, type 3, value 3.
-struct SdaFields {
-    static constexpr std::size_t textCapacity = 255;
-    static constexpr std::size_t textCount = 6;
-    FixedText<textCapacity> texts[textCount];
-
-    FixedText<textCapacity>& type(int pair) { return texts[2 * (pair - 1)]; }
-    FixedText<textCapacity>& value(int pair) { return texts[2 * (pair - 1) + 1]; }
-};
-static_assert(sizeof(SdaFields) == 1530, "the attribute block is six 255-byte texts");
-
-// Room for a certificate text: the base64 of the largest certificate encoding the library reads
-// (4096 bytes), and its terminator.
-inline constexpr std::size_t kCertTextCapacity = 5465;
-
-// The chosen token certificate and its private key. Both only refer to objects of the token's
-// lists; either may be absent.
+// The chosen token certificate and its private key, each held by a reference of its own, so
+// that a later drop of the token's lists leaves nothing dangling (a key whose token record went
+// is refused by the token operations). Either may be absent.
 struct SelectedCert {
-    PKCS11_CERT* cert = nullptr;
-    EVP_PKEY* privateKey = nullptr;
+    Owned<X509> cert;
+    Owned<EVP_PKEY> privateKey;
 };
 
 // The GPKI user data of the last read through the card library.
@@ -45,6 +31,12 @@ struct GpkiUserData {
     bool delivered = false;
 };
 
+// The token the natives work with: a PKCS#12 file, or a token behind a driver module.
+enum class TokenType { software = 1, hardware = 2 };
+
+// The kind of card the last successful detection found, from the file name of its driver.
+enum class CardType { none = 0, daVar = 1, vexo = 2, other = 3, dkck232 = 4 };
+
 // A result that is handed to Java once: the getter copies it out and empties the field. An empty
 // string stands for "none"; both give Java an empty array.
 using HandedText = std::string;
@@ -52,9 +44,9 @@ using HandedText = std::string;
 // Everything that lives from one native call to the next.
 struct LibraryState {
     // Configuration and card.
-    int tokenType = 2;
+    TokenType tokenType = TokenType::hardware;
     FixedText<1024> driverList;
-    int cardType = 0;
+    CardType cardType = CardType::none;
     bool cryptoReady = false;
 
     // The loaded driver and the slots of its last listing; the slots go before the context.
@@ -65,23 +57,13 @@ struct LibraryState {
     std::unique_ptr<SelectedCert> selected;
 
     // Selected certificate texts.
-    FixedText<1024> selectedCertSubject;
-    FixedText<1024> selectedCertIssuer;
-    FixedText<1024> selectedCertSerial;
-    FixedText<1024> selectedCertNotBefore;
-    FixedText<1024> selectedCertNotAfter;
-    FixedText<kCertTextCapacity> selectedCertB64;
+    CertTexts selectedCert;
     FixedText<1024> certFinger;
     std::unique_ptr<SdaFields> sdaFields;
 
     // Verified signer texts.
     HandedText verifiedContent;
-    FixedText<kCertTextCapacity> verifiedCertB64;
-    FixedText<1024> verifiedCertSerial;
-    FixedText<1024> verifiedCertSubject;
-    FixedText<1024> verifiedCertIssuer;
-    FixedText<1024> verifiedCertNotBefore;
-    FixedText<1024> verifiedCertNotAfter;
+    CertTexts verifiedCert;
 
     // Other handed-over results.
     HandedText pkcs7Data;
@@ -98,8 +80,8 @@ struct LibraryState {
 
     // Software token: the key and certificate of the PKCS#12 file given at login.
     FixedText<1024> softTokenPath;
-    PkeyPtr softTokenKey;
-    X509Ptr softTokenCert;
+    Owned<EVP_PKEY> softTokenKey;
+    Owned<X509> softTokenCert;
 
     // GPKI user data.
     GpkiUserData gpkiUserData;

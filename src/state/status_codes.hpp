@@ -48,6 +48,8 @@ inline constexpr int gpkiCardLibraryMissing = 0x9034;
 // its own; the state stays consistent and the next call works.
 inline constexpr int notEnoughMemory = 0x9040;
 inline constexpr int internalError = 0x9041;
+// Chosen by this library: data or a file whose signature text would not fit one Java array.
+inline constexpr int tooLarge = 0x9042;
 }  // namespace status
 
 namespace msg {
@@ -95,6 +97,9 @@ inline constexpr const char* signDataFinal = "openssl PKCS7_dataFinal Error!!";
 // Signing, software token.
 inline constexpr const char* softSignPkcs7New = "Crypto Lib Error(PKCS7_new)!!";
 inline constexpr const char* softSignDataFinal = "Crypto Lib Error(PKCS7_dataFinal)!!";
+// Chosen by this library, with tooLarge.
+inline constexpr const char* signDataTooLarge = "signdata too large!!";
+inline constexpr const char* fileTooLarge = "File too large Err!";
 
 // Driver loading, token listing and selection.
 inline constexpr const char* noPkcs11Driver = "no pkcs11 driver!!";

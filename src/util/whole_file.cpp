@@ -1,7 +1,6 @@
 #include "util/whole_file.hpp"
 
 #include <limits>
-#include <new>
 
 #include "platform/file_stream.hpp"
 
@@ -16,8 +15,7 @@ FileBytes LoadWholeFile(const char* path) {
     if (size < 0 || size > std::numeric_limits<std::int32_t>::max()) return result;
 
     // One extra byte keeps the buffer valid for a zero-length file.
-    result.data.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(size) + 1]);
-    if (!result.data) return result;
+    result.data.reset(new unsigned char[static_cast<std::size_t>(size) + 1]);
     const std::size_t got = stream.read(result.data.get(), static_cast<std::size_t>(size));
     result.size = static_cast<std::int32_t>(got);
     return result;

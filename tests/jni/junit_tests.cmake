@@ -48,3 +48,19 @@ foreach(case card-type-2 token-info-refused no-card-library)
     VEXO_GPKI_CASE=${case} VEXO_FAKE_P11_SCENARIO=${scenario} VEXO_FAKE_P11_LOG=${work}/p11-calls.log
     VEXO_FAKE_CARD_ANSWER=${work}/answer.txt VEXO_FAKE_CARD_LOG=${work}/calls.log)
 endforeach()
+
+# Native allocations above 64 MiB fail in this JVM.
+vexo_add_junit(jni_out_of_memory vexo.tests.OutOfMemoryTest ${VEXO_DRIVERS_NONE}
+  LD_PRELOAD=${CMAKE_BINARY_DIR}/tests/fixtures/libmalloc_limit.so)
+
+# Each native's copying rule; the probe finds both driver names, and no PC/SC daemon listens.
+vexo_add_junit(jni_copy_rules vexo.tests.CopyRuleTest ${VEXO_DRIVERS_BOTH}
+  PCSCLITE_CSOCK_NAME=${VEXO_TEST_WORK_DIR}/no-pcscd.comm)
+# A case name that selects no test fails the run.
+vexo_add_junit(jni_card_unknown_case vexo.tests.CardScenarioTest ${VEXO_DRIVERS_FAKE}
+  VEXO_CARD_CASE=no-such-case PCSCLITE_CSOCK_NAME=${VEXO_TEST_WORK_DIR}/no-pcscd.comm)
+set_tests_properties(jni_card_unknown_case PROPERTIES WILL_FAIL TRUE)
+
+# Certificate selection and signing: the PKCS#12 software token, and the SoftHSM card with pcscd.
+vexo_add_junit(jni_sign_soft_token vexo.tests.SoftTokenSignTest ${VEXO_DRIVERS_NONE})
+vexo_add_card_junit(jni_sign_softhsm vexo.tests.SoftHsmSignTest ${VEXO_DRIVERS_SOFTHSM})

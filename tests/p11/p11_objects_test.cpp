@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override { PKCS11_logout(slot_); }
 
-    X509Ptr certificate(const std::string& name) {
+    Owned<X509> certificate(const std::string& name) {
         return LoadCertificate(token_->file(name + "-cert.der"));
     }
 
@@ -92,7 +92,7 @@ TEST_F(SoftHsmObjects, PrivateKeysAreListedAfterLoginAndMatchTheirCertificates) 
     ASSERT_EQ(1u, count);
     EXPECT_FALSE(keys[0].isPrivateKey);
     EXPECT_STREQ("Sign key", keys[0].label.get());
-    X509Ptr sign = certificate("sign");
+    Owned<X509> sign = certificate("sign");
     EXPECT_EQ(nullptr, PKCS11_find_key_for_cert(token, sign.get(), true));
 
     ASSERT_EQ(0, PKCS11_login(slot_, SoftHsmToken::kUserPin));
@@ -154,7 +154,7 @@ protected:
     std::string certFile() const { return keys_.file("rsa-cert.der"); }
 
     TempFolder keys_;
-    X509Ptr cert_;
+    Owned<X509> cert_;
     std::string modulus_;
     std::unique_ptr<FakeScenario> scenario_;
     std::unique_ptr<LoadedDriver> driver_;

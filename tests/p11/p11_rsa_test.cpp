@@ -42,7 +42,7 @@ Bytes RsaSignSha256(EVP_PKEY* holder) {
 
 bool VerifiesInSoftware(EVP_PKEY* publicKey, const Bytes& signature) {
     Bytes digest = Sha256(kMessage, sizeof kMessage);
-    PkeyCtxPtr ctx(EVP_PKEY_CTX_new(publicKey, nullptr));
+    Owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new(publicKey, nullptr));
     return ctx && EVP_PKEY_verify_init(ctx.get()) == 1 &&
            EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) == 1 &&
            EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha256()) == 1 &&
@@ -79,7 +79,7 @@ protected:
     static SoftHsmToken* token_;
     static LoadedDriver* driver_;
     PKCS11_SLOT* slot_ = nullptr;
-    X509Ptr cert_;
+    Owned<X509> cert_;
     PKCS11_KEY* key_ = nullptr;
     EVP_PKEY* holder_ = nullptr;
 };
@@ -100,12 +100,12 @@ TEST_F(SoftHsmRsa, Sha256SignatureOfTheTokenVerifiesWithTheCertificate) {
     EXPECT_TRUE(VerifiesInSoftware(certKey(), signature));
 
     // PKCS#1 v1.5 is deterministic: the key file signs to the same bytes.
-    PkeyPtr fileKey = LoadPrivateKey(token_->file("sign-key.pem"));
+    Owned<EVP_PKEY> fileKey = LoadPrivateKey(token_->file("sign-key.pem"));
     ASSERT_TRUE(fileKey);
     Bytes digest = Sha256(kMessage, sizeof kMessage);
     Bytes expected(256);
     size_t expectedLength = expected.size();
-    PkeyCtxPtr ctx(EVP_PKEY_CTX_new(fileKey.get(), nullptr));
+    Owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new(fileKey.get(), nullptr));
     ASSERT_EQ(1, EVP_PKEY_sign_init(ctx.get()));
     ASSERT_EQ(1, EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING));
     ASSERT_EQ(1, EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha256()));
@@ -116,7 +116,7 @@ TEST_F(SoftHsmRsa, Sha256SignatureOfTheTokenVerifiesWithTheCertificate) {
 }
 
 TEST_F(SoftHsmRsa, EnvelopeAndPkcs7SigningReachTheToken) {
-    MdCtxPtr signing(EVP_MD_CTX_new());
+    Owned<EVP_MD_CTX> signing(EVP_MD_CTX_new());
     ASSERT_EQ(1, EVP_DigestSignInit(signing.get(), nullptr, EVP_sha256(), nullptr, holder_));
     Bytes signature(256);
     size_t length = signature.size();
@@ -125,11 +125,11 @@ TEST_F(SoftHsmRsa, EnvelopeAndPkcs7SigningReachTheToken) {
     signature.resize(length);
     EXPECT_TRUE(VerifiesInSoftware(certKey(), signature));
 
-    BioPtr content(BIO_new_mem_buf(kMessage, sizeof kMessage));
-    Pkcs7Ptr signedData(PKCS7_sign(cert_.get(), holder_, nullptr, content.get(), PKCS7_BINARY));
+    Owned<BIO> content(BIO_new_mem_buf(kMessage, sizeof kMessage));
+    Owned<PKCS7> signedData(PKCS7_sign(cert_.get(), holder_, nullptr, content.get(), PKCS7_BINARY));
     ASSERT_TRUE(signedData);
-    X509StorePtr store(X509_STORE_new());
-    BioPtr out(BIO_new(BIO_s_mem()));
+    Owned<X509_STORE> store(X509_STORE_new());
+    Owned<BIO> out(BIO_new(BIO_s_mem()));
     EXPECT_EQ(1, PKCS7_verify(signedData.get(), nullptr, store.get(), nullptr, out.get(),
                               PKCS7_NOVERIFY | PKCS7_BINARY));
     EXPECT_EQ(0UL, ERR_peek_error());
@@ -182,7 +182,7 @@ TEST_F(SoftHsmRsa, TokenDecryptsWhatTheCertificateEncrypted) {
     ASSERT_EQ(static_cast<int>(sizeof secret), length);
     EXPECT_EQ(0, std::memcmp(secret, plain.data(), sizeof secret));
 
-    PkeyCtxPtr ctx(EVP_PKEY_CTX_new(holder_, nullptr));
+    Owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new(holder_, nullptr));
     ASSERT_EQ(1, EVP_PKEY_decrypt_init(ctx.get()));
     ASSERT_EQ(1, EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING));
     size_t plainLength = plain.size();
@@ -199,7 +199,7 @@ TEST_F(SoftHsmRsa, TokenDecryptsWhatTheCertificateEncrypted) {
 }
 
 TEST_F(SoftHsmRsa, VerificationRunsInSoftwareAndKeepsTheFlag) {
-    PkeyPtr fileKey = LoadPrivateKey(token_->file("sign-key.pem"));
+    Owned<EVP_PKEY> fileKey = LoadPrivateKey(token_->file("sign-key.pem"));
     Bytes digest = Sha256(kMessage, sizeof kMessage);
     Bytes signature(256);
     unsigned int length = 0;
@@ -217,7 +217,7 @@ TEST_F(SoftHsmRsa, VerificationRunsInSoftwareAndKeepsTheFlag) {
     signature[10] ^= 1;
 
     // Through the envelope interface too.
-    MdCtxPtr verifying(EVP_MD_CTX_new());
+    Owned<EVP_MD_CTX> verifying(EVP_MD_CTX_new());
     ASSERT_EQ(1, EVP_DigestVerifyInit(verifying.get(), nullptr, EVP_sha256(), nullptr, holder_));
     EXPECT_EQ(
         1, EVP_DigestVerify(verifying.get(), signature.data(), length, kMessage, sizeof kMessage));
@@ -232,12 +232,12 @@ TEST_F(SoftHsmRsa, VerificationRunsInSoftwareAndKeepsTheFlag) {
 TEST_F(SoftHsmRsa, SoftwareKeysKeepTheirOwnMethod) {
     ASSERT_NE(nullptr, PKCS11_get_rsa_method());
     EXPECT_EQ(RSA_PKCS1_OpenSSL(), RSA_get_default_method());
-    PkeyPtr software = LoadPrivateKey(token_->file("lone-key.pem"));
+    Owned<EVP_PKEY> software = LoadPrivateKey(token_->file("lone-key.pem"));
     ASSERT_TRUE(software);
     EXPECT_EQ(RSA_PKCS1_OpenSSL(), RSA_get_method(RsaOf(software.get())));
 
     // Sign and verify through the envelope interface and the RSA interface.
-    MdCtxPtr signing(EVP_MD_CTX_new());
+    Owned<EVP_MD_CTX> signing(EVP_MD_CTX_new());
     ASSERT_EQ(1, EVP_DigestSignInit(signing.get(), nullptr, EVP_sha256(), nullptr, software.get()));
     Bytes signature(256);
     size_t length = signature.size();
@@ -257,7 +257,7 @@ TEST_F(SoftHsmRsa, SoftwareKeysKeepTheirOwnMethod) {
     // Encrypt and decrypt, with OAEP as well.
     for (int padding : {RSA_PKCS1_PADDING, RSA_PKCS1_OAEP_PADDING}) {
         SCOPED_TRACE(padding);
-        PkeyCtxPtr ctx(EVP_PKEY_CTX_new(software.get(), nullptr));
+        Owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new(software.get(), nullptr));
         ASSERT_EQ(1, EVP_PKEY_encrypt_init(ctx.get()));
         ASSERT_EQ(1, EVP_PKEY_CTX_set_rsa_padding(ctx.get(), padding));
         Bytes encrypted(256);
@@ -278,7 +278,7 @@ TEST_F(SoftHsmRsa, SoftwareKeysKeepTheirOwnMethod) {
 
 TEST_F(SoftHsmRsa, AHolderKeptPastItsKeyListIsRefusedCleanly) {
     ASSERT_EQ(1, EVP_PKEY_up_ref(holder_));
-    PkeyPtr kept(holder_);
+    Owned<EVP_PKEY> kept(holder_);
     ASSERT_EQ(0, PKCS11_logout(slot_));  // drops the key list
     EXPECT_TRUE(RsaSignSha256(kept.get()).empty());
     Bytes out(256);

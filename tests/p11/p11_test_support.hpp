@@ -1,8 +1,7 @@
 #pragma once
 
-// Shared pieces of the token layer's tests: temporary folders, the SoftHSM token of
-// tests/fixtures/make_softhsm_token.sh, the fault-injecting module of tests/fixtures, a loaded
-// context with its slots, and the crypto library's error queue.
+// Shared pieces of the token layer's tests: a loaded context with its slots, and the crypto
+// library's error queue.
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -13,64 +12,11 @@
 #include <vector>
 
 #include "p11/p11.hpp"
+#include "support/test_files.hpp"
 
 namespace vexo::test {
 
-using PkeyCtxPtr = OpenSslPtr<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
-using MdCtxPtr = OpenSslPtr<EVP_MD_CTX, EVP_MD_CTX_free>;
-using Pkcs7Ptr = OpenSslPtr<PKCS7, PKCS7_free>;
-using X509StorePtr = OpenSslPtr<X509_STORE, X509_STORE_free>;
 
-inline const std::string kFixtureDir = VEXO_TEST_FIXTURE_DIR;
-inline const std::string kFakeModule = kFixtureDir + "/libfake_cryptoki.so";
-inline const std::string kNoFunctionListModule = kFixtureDir + "/libprobe_driver.so";
-inline const std::string kSoftHsmModule = VEXO_SOFTHSM_MODULE;
-
-// A fresh folder of its own, removed with everything in it when the holder goes.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes);
-std::vector<unsigned char> ReadFile(const std::string& path);
-
-// The SoftHSM token made by make_softhsm_token.sh, with SOFTHSM2_CONF pointing at it.
-class SoftHsmToken {
-public:
-    static constexpr const char* kLabel = "VEXO Test Token";
-    static constexpr const char* kUserPin = "123456";
-
-    SoftHsmToken();
-    std::string file(const std::string& name) const { return folder_.file(name); }
-
-private:
-    TempFolder folder_;
-};
-
-// A scenario for the fault-injecting module, with its call log; both live in a folder of their
-// own, which the environment variables of the module point at.
-class FakeScenario {
-public:
-    explicit FakeScenario(const std::string& text);
-    std::string file(const std::string& name) const { return folder_.file(name); }
-    // The calls the module received so far, one line each.
-    std::vector<std::string> calls() const;
-    // How many calls start with the given name.
-    int count(const std::string& call) const;
-    void clearCalls() const;
-
-private:
-    TempFolder folder_;
-};
 
 // A context with the given module loaded and its slots listed.
 struct LoadedDriver {
@@ -111,7 +57,7 @@ std::string Hex(const unsigned char* bytes, std::size_t length);
 std::string ModulusHex(X509* cert);
 
 // The DER of a certificate file, decoded.
-X509Ptr LoadCertificate(const std::string& path);
-PkeyPtr LoadPrivateKey(const std::string& pemPath);
+Owned<X509> LoadCertificate(const std::string& path);
+Owned<EVP_PKEY> LoadPrivateKey(const std::string& pemPath);
 
 }  // namespace vexo::test

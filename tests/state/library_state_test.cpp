@@ -7,6 +7,7 @@
 #include <string>
 
 #include "state/operation.hpp"
+#include "util/openssl_holders.hpp"
 #include "state/publish.hpp"
 #include "state/status_codes.hpp"
 
@@ -23,8 +24,8 @@ protected:
 
 TEST_F(LibraryStateTest, StartsEmpty) {
     const LibraryState& s = State();
-    EXPECT_EQ(2, s.tokenType);
-    EXPECT_EQ(0, s.cardType);
+    EXPECT_EQ(TokenType::hardware, s.tokenType);
+    EXPECT_EQ(CardType::none, s.cardType);
     EXPECT_EQ(0, s.status);
     EXPECT_TRUE(s.message.empty());
     EXPECT_TRUE(s.driverList.empty());
@@ -67,13 +68,12 @@ TEST_F(LibraryStateTest, CryptoErrorBecomesMessageButNotStatus) {
     ERR_raise(ERR_LIB_EVP, EVP_R_BAD_DECRYPT);  // left over from an earlier call
     Operation op;
     // A real crypto-library failure: finishing a decryption of one byte.
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    const Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
     unsigned char key[24] = {}, iv[8] = {}, out[32];
     int n = 0;
-    ASSERT_EQ(1, EVP_DecryptInit_ex(ctx, EVP_des_ede3_cbc(), nullptr, key, iv));
-    ASSERT_EQ(1, EVP_DecryptUpdate(ctx, out, &n, key, 1));
-    ASSERT_EQ(0, EVP_DecryptFinal_ex(ctx, out, &n));
-    EVP_CIPHER_CTX_free(ctx);
+    ASSERT_EQ(1, EVP_DecryptInit_ex(ctx.get(), EVP_des_ede3_cbc(), nullptr, key, iv));
+    ASSERT_EQ(1, EVP_DecryptUpdate(ctx.get(), out, &n, key, 1));
+    ASSERT_EQ(0, EVP_DecryptFinal_ex(ctx.get(), out, &n));
     const unsigned long code = ERR_peek_error();
     ASSERT_NE(0u, code);
 

@@ -55,11 +55,11 @@ inline std::vector<unsigned char> FromBase64(const std::string& text) {
     return bytes;
 }
 
-inline X509Ptr LoadPemCert(const std::string& name) {
+inline Owned<X509> LoadPemCert(const std::string& name) {
     const std::string path = FixturePath(name);
-    BioPtr file(BIO_new_file(path.c_str(), "r"));
+    Owned<BIO> file(BIO_new_file(path.c_str(), "r"));
     if (!file) throw std::runtime_error("cannot open " + path);
-    X509Ptr cert(PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr));
+    Owned<X509> cert(PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr));
     if (!cert) throw std::runtime_error("no certificate in " + path);
     return cert;
 }
@@ -78,25 +78,6 @@ inline std::string CertTextOf(const std::string& name) { return ToBase64(CertDer
 // Base64 of a DER fixture file.
 inline std::string FileTextOf(const std::string& name) { return ToBase64(ReadBytes(FixturePath(name))); }
 
-// A fresh folder under the test work folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = std::string(VEXO_TEST_WORK_DIR) + "/cert-XXXXXX";
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // Sets the process time zone for the life of the scope.
 class TimeZone {

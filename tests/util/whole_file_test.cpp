@@ -1,4 +1,5 @@
 #include "util/whole_file.hpp"
+#include "support/test_files.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,11 +18,6 @@ namespace fs = std::filesystem;
 
 class WholeFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("vexo-file-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     fs::path Write(const std::string& name, const std::string& content) {
         const fs::path p = dir_ / fs::u8path(name);
@@ -29,7 +25,8 @@ protected:
         return p;
     }
 
-    fs::path dir_;
+    test::TempFolder folder_;
+    fs::path dir_ = folder_.path();
 };
 
 TEST_F(WholeFileTest, ReadsEveryByteIncludingZeros) {

@@ -66,12 +66,21 @@ int ReadCertFields(Operation& op, const X509* cert, SdaFields* sdaFields, CertFi
 
 int ReadCertFieldsFromB64(Operation& op, const char* certText, SdaFields* sdaFields, CertFieldTexts& texts) {
     if (!certText) return op.Fail(status::certReadFailed, msg::certInputBase64);
-    const X509Ptr cert = ParseCertText(certText);
+    const Owned<X509> cert = ParseCertText(certText);
     if (!cert) return op.Fail(status::certReadFailed, msg::certD2iX509);
+    return ReadTextCertFields(op, cert.get(), sdaFields, texts);
+}
+
+int ReadTextCertFields(Operation& op, const X509* cert, SdaFields* sdaFields, CertFieldTexts& texts) {
+    // Callers rely on the certificate-text reader's limit: a certificate whose encoding is longer
+    // than a certificate text may carry is refused as its text would be.
+    const int derLength = cert ? i2d_X509(cert, nullptr) : 0;
+    if (derLength <= 0 || static_cast<std::size_t>(derLength) > kCertDerLimit)
+        return op.Fail(status::certReadFailed, msg::certD2iX509);
 
     CertFieldTexts made;
-    ReadCommonTexts(cert.get(), sdaFields, made);
-    made.serial = SerialText(X509_get0_serialNumber(cert.get()), false);
+    ReadCommonTexts(cert, sdaFields, made);
+    made.serial = SerialText(X509_get0_serialNumber(cert), false);
     texts = std::move(made);
     return op.Ok();
 }

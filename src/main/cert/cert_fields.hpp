@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "state/library_state.hpp"
+#include "main/cert/cert_records.hpp"
 
 #include "state/operation.hpp"
 
@@ -29,5 +29,10 @@ int ReadCertFields(Operation& op, const X509* cert, SdaFields* sdaFields, CertFi
 // The same from a certificate text (base64 of at most 4096 DER bytes), the serial without the
 // leading "00" and without the certificate text.
 int ReadCertFieldsFromB64(Operation& op, const char* certText, SdaFields* sdaFields, CertFieldTexts& texts);
+
+// What ReadCertFieldsFromB64 gives for the certificate's text, read from the parsed certificate
+// without the round trip through its text: certReadFailed (with the parser's message) for a
+// certificate whose encoding is over kCertDerLimit bytes.
+int ReadTextCertFields(Operation& op, const X509* cert, SdaFields* sdaFields, CertFieldTexts& texts);
 
 }  // namespace vexo

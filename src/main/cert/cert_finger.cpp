@@ -4,7 +4,6 @@
 
 #include "main/cert/cert_text.hpp"
 #include "main/crypto/digest.hpp"
-#include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
 

@@ -4,8 +4,9 @@
 
 #include <cstring>
 
-#include "state/library_state.hpp"
+#include "main/cert/cert_records.hpp"
 #include "util/base64.hpp"
+#include "util/der_text.hpp"
 
 namespace vexo {
 
@@ -23,25 +24,14 @@ bool DecodeCertText(const char* text, std::vector<unsigned char>& der) {
     return true;
 }
 
-X509Ptr ParseCertText(const char* text) {
-    std::vector<unsigned char> der;
-    if (!DecodeCertText(text, der) || der.empty()) return nullptr;
-    const unsigned char* p = der.data();
-    X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+Owned<X509> ParseCertText(const char* text) {
+    if (!text) return nullptr;
+    Owned<X509> cert = Base64ToObject(text, std::strlen(text), kCertDerLimit, d2i_X509);
     // The caller reports the failure in its own words; the parser's reasons are not kept.
     if (!cert) ERR_clear_error();
     return cert;
 }
 
-bool CertToText(const X509* cert, std::string& text) {
-    text.clear();
-    if (!cert) return false;
-    const int length = i2d_X509(cert, nullptr);
-    if (length <= 0) return false;
-    std::vector<unsigned char> der(static_cast<std::size_t>(length));
-    unsigned char* p = der.data();
-    if (i2d_X509(cert, &p) != length) return false;
-    return EncodeBase64Text(der.data(), der.size(), text);
-}
+bool CertToText(const X509* cert, std::string& text) { return DerToBase64(cert, i2d_X509, text); }
 
 }  // namespace vexo

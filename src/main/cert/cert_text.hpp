@@ -18,7 +18,7 @@ inline constexpr std::size_t kCertDerLimit = 4096;
 bool DecodeCertText(const char* text, std::vector<unsigned char>& der);
 
 // The certificate of a certificate text, or none when the text does not yield one.
-X509Ptr ParseCertText(const char* text);
+Owned<X509> ParseCertText(const char* text);
 
 // Base64 of the certificate's DER encoding, without line breaks. False when it cannot be encoded.
 bool CertToText(const X509* cert, std::string& text);

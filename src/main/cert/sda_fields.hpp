@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "state/library_state.hpp"
+#include "main/cert/cert_records.hpp"
 
 namespace vexo {
 

@@ -40,7 +40,7 @@ int HashFile(const char* path) {
     Operation op;
     // The file is digested block by block as it is read, so it is never held in memory whole and
     // its size is not bounded by what one buffer can hold.
-    const DigestCtxPtr ctx(EVP_MD_CTX_new());
+    const Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
     if (!ctx) throw std::bad_alloc();
     if (EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1)
         return op.Fail(status::internalError, msg::internalError);

@@ -10,7 +10,7 @@
 #include "state/operation.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
-#include "util/base64_text_writer.hpp"
+#include "util/base64_writer.hpp"
 #include "util/openssl_holders.hpp"
 
 namespace vexo {
@@ -40,14 +40,15 @@ constexpr Direction kDecrypt = {0, status::symDecryptFailed, msg::decryptInit, m
 // whole output is never held; what is held of it is wiped: in decryption it is the plaintext.
 int CipherPass(Operation& op, const Direction& direction, const CipherKey& key, const unsigned char* in,
                std::size_t length, std::string& result) {
-    const CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
+    const Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
     if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_cbc(), nullptr, key.bytes, kSymIv, direction.encrypt) != 1)
         return op.Fail(direction.failure, direction.initFailed);
 
     constexpr std::size_t kPiece = 48 * 1024;  // whole cipher blocks and whole groups of text
     std::vector<unsigned char> out(kPiece + 8);
     std::string text = TakeSpareText();
-    Base64TextWriter writer(text, (length / 8 + 1) * 8);
+    text.reserve(Base64Writer::TextLength((length / 8 + 1) * 8));
+    Base64Writer writer(text);
     int status = status::ok;
     for (std::size_t at = 0; at < length && status == status::ok; at += kPiece) {
         const std::size_t n = length - at < kPiece ? length - at : kPiece;
@@ -55,19 +56,19 @@ int CipherPass(Operation& op, const Direction& direction, const CipherKey& key, 
         if (EVP_CipherUpdate(ctx.get(), out.data(), &written, in + at, static_cast<int>(n)) != 1) {
             status = op.Fail(direction.failure, direction.updateFailed);
         } else {
-            writer.Write(out.data(), static_cast<std::size_t>(written));
+            writer.write(out.data(), static_cast<std::size_t>(written));
         }
     }
     int last = 0;
     if (status == status::ok && EVP_CipherFinal_ex(ctx.get(), out.data(), &last) != 1)
         status = op.Fail(direction.failure, direction.finalFailed);
-    if (status == status::ok) writer.Write(out.data(), static_cast<std::size_t>(last));
+    if (status == status::ok) writer.write(out.data(), static_cast<std::size_t>(last));
     OPENSSL_cleanse(out.data(), out.size());
     if (status != status::ok) {
         OPENSSL_cleanse(text.data(), text.size());
         return status;
     }
-    writer.Finish();
+    writer.finish();
     KeepAsSpare(result);
     result = std::move(text);
     return status;

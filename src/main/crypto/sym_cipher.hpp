@@ -14,7 +14,7 @@ inline constexpr unsigned char kSymIv[8] = {0x12, 0x34, 0x56, 0x78, 0x90, 0xAB, 
 inline constexpr std::size_t kSymKeyLength = 24;
 
 // The key is the first 24 bytes of key[0..keyLength); a shorter key is completed with zero bytes.
-// On success result becomes the base64 ciphertext. Returns the status (also left in opStatus).
+// On success result becomes the base64 ciphertext. Returns the status.
 int SymEncrypt(const unsigned char* key, std::size_t keyLength, const unsigned char* data, std::int64_t length,
                std::string& result);
 

@@ -13,7 +13,7 @@ namespace vexo {
 namespace {
 
 // The card found through VEXOPKCS11V3.dll, which carries no GPKI card number.
-constexpr int kCardWithoutNumber = 2;
+constexpr CardType kCardWithoutNumber = CardType::vexo;
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/fixed_text.hpp"
+#include "util/fixed_text.hpp"
 
 namespace vexo {
 

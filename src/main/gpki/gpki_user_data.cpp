@@ -14,7 +14,7 @@ namespace vexo {
 namespace {
 
 // The card found through VEXODaVARPKCS11V3.dll, the one card whose user data can be read.
-constexpr int kCardWithUserData = 1;
+constexpr CardType kCardWithUserData = CardType::daVar;
 
 // The byte the card library fills the rest of the delivered data with.
 constexpr unsigned char kFillByte = 0xFF;

@@ -9,7 +9,7 @@
 #include "main/cert/cert_text.hpp"
 #include "state/operation.hpp"
 #include "state/status_codes.hpp"
-#include "util/base64.hpp"
+#include "util/der_text.hpp"
 #include "util/openssl_holders.hpp"
 
 namespace vexo {
@@ -17,10 +17,10 @@ namespace {
 
 int Envelope(Operation& op, const char* certText, const unsigned char* data, std::size_t length, std::string& result) {
     if (!certText) return op.Fail(status::missingInput, msg::envelopeInput);
-    const X509Ptr cert = ParseCertText(certText);
+    const Owned<X509> cert = ParseCertText(certText);
     if (!cert) return op.Fail(status::certEncryptCannotStart, msg::envelopeD2iX509);
 
-    const Pkcs7Ptr p7(PKCS7_new());
+    const Owned<PKCS7> p7(PKCS7_new());
     if (!p7) return op.Fail(status::certEncryptCannotStart, msg::envelopePkcs7New);
     if (PKCS7_set_type(p7.get(), NID_pkcs7_enveloped) != 1)
         return op.Fail(status::certEncryptFailed, msg::envelopeSetType);
@@ -30,7 +30,7 @@ int Envelope(Operation& op, const char* certText, const unsigned char* data, std
     if (!PKCS7_add_recipient(p7.get(), cert.get()))
         return op.Fail(status::certEncryptFailed, msg::envelopeAddRecipient);
 
-    const BioPtr writer(PKCS7_dataInit(p7.get(), nullptr));
+    const Owned<BIO> writer(PKCS7_dataInit(p7.get(), nullptr));
     if (!writer) return op.Fail(status::certEncryptFailed, msg::envelopeDataInit);
     if (length > INT_MAX) return op.Fail(status::certEncryptFailed, msg::envelopeBioWrite);
     const int n = data ? static_cast<int>(length) : 0;
@@ -40,13 +40,8 @@ int Envelope(Operation& op, const char* certText, const unsigned char* data, std
     if (PKCS7_dataFinal(p7.get(), writer.get()) != 1)
         return op.Fail(status::certEncryptFailed, msg::envelopeDataFinal);
 
-    const int derLength = i2d_PKCS7(p7.get(), nullptr);
-    if (derLength <= 0) return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
-    std::vector<unsigned char> der(static_cast<std::size_t>(derLength));
-    unsigned char* p = der.data();
     std::string text;
-    if (i2d_PKCS7(p7.get(), &p) != derLength || !EncodeBase64Text(der.data(), der.size(), text))
-        return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
+    if (!DerToBase64(p7.get(), i2d_PKCS7, text)) return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
     result = std::move(text);
     return op.Ok();
 }

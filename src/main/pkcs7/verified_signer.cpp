@@ -26,20 +26,20 @@ int VerifyAndReadSigner(TextArgument signedText) {
     for (auto& text : s.sdaFields->texts) text.clear();
 
     CertFieldTexts texts;
-    result = ReadCertFieldsFromB64(op, verified.signerCertText.c_str(), s.sdaFields.get(), texts);
+    result = ReadTextCertFields(op, verified.signer.get(), s.sdaFields.get(), texts);
     // A signer certificate too large to be read leaves no cut, unusable text behind.
-    if (verified.signerCertText.size() < s.verifiedCertB64.capacity) {
-        s.verifiedCertB64.assign(verified.signerCertText);
+    if (verified.signerCertText.size() < s.verifiedCert.certB64.capacity) {
+        s.verifiedCert.certB64.assign(verified.signerCertText);
     } else {
-        s.verifiedCertB64.clear();
+        s.verifiedCert.certB64.clear();
     }
     if (result != status::ok) return result;
 
-    s.verifiedCertSubject.assign(texts.subject);
-    s.verifiedCertIssuer.assign(texts.issuer);
-    s.verifiedCertSerial.assign(texts.serial);
-    s.verifiedCertNotBefore.assign(texts.notBefore);
-    s.verifiedCertNotAfter.assign(texts.notAfter);
+    s.verifiedCert.subject.assign(texts.subject);
+    s.verifiedCert.issuer.assign(texts.issuer);
+    s.verifiedCert.serial.assign(texts.serial);
+    s.verifiedCert.notBefore.assign(texts.notBefore);
+    s.verifiedCert.notAfter.assign(texts.notAfter);
     return result;
 }
 

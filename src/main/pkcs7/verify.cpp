@@ -13,7 +13,7 @@
 #include "state/operation.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
-#include "util/base64_text_writer.hpp"
+#include "util/base64_writer.hpp"
 #include "util/openssl_holders.hpp"
 
 namespace vexo {
@@ -30,12 +30,14 @@ std::size_t AttachedDataLength(const PKCS7* p7) {
 // text; then checks the signer's signature over that digest.
 int ReadAndVerifyContent(PKCS7* p7, BIO* reader, std::size_t contentLength, PKCS7_SIGNER_INFO* signer, X509* signerCert,
                          std::string& text) {
-    Base64TextWriter writer(text, contentLength);
+    text.clear();
+    text.reserve(Base64Writer::TextLength(contentLength));
+    Base64Writer writer(text);
     constexpr int kBlock = 64 * 1024;
     const std::unique_ptr<unsigned char[]> block(new unsigned char[kBlock]);
     for (int n; (n = BIO_read(reader, block.get(), kBlock)) > 0;)
-        writer.Write(block.get(), static_cast<std::size_t>(n));
-    writer.Finish();
+        writer.write(block.get(), static_cast<std::size_t>(n));
+    writer.finish();
     return PKCS7_signatureVerify(reader, p7, signer, signerCert);
 }
 
@@ -44,14 +46,16 @@ int ReadAndVerifyContent(PKCS7* p7, BIO* reader, std::size_t contentLength, PKCS
 // piece while it is still in the cache, so the content is read where it is.
 int DigestAndVerifyContent(PKCS7* p7, BIO* digester, const unsigned char* content, std::size_t length,
                            PKCS7_SIGNER_INFO* signer, X509* signerCert, std::string& text) {
-    Base64TextWriter writer(text, length);
+    text.clear();
+    text.reserve(Base64Writer::TextLength(length));
+    Base64Writer writer(text);
     constexpr std::size_t kPiece = 192 * 1024;  // a multiple of 3: whole groups of text
     for (std::size_t at = 0; at < length; at += kPiece) {
         const std::size_t n = length - at < kPiece ? length - at : kPiece;
         if (BIO_write(digester, content + at, static_cast<int>(n)) != static_cast<int>(n)) return 0;
-        writer.Write(content + at, n);
+        writer.write(content + at, n);
     }
-    writer.Finish();
+    writer.finish();
     return PKCS7_signatureVerify(digester, p7, signer, signerCert);
 }
 
@@ -65,13 +69,13 @@ int VerifyPKCS7(Operation& op, TextArgument signedText, const char* certText, bo
     if (textLength < 2) return op.Fail(status::missingInput, msg::verifyInputBase64);
     if (detached && !detachedContent) return op.Fail(status::missingInput, msg::verifyInputSource);
 
-    X509Ptr givenCert;
+    Owned<X509> givenCert;
     if (certText && std::strlen(certText) > 2) {
         givenCert = ParseCertText(certText);
         if (!givenCert) return op.Fail(status::verifyFailed, msg::verifyD2iCert);
     }
 
-    Pkcs7Ptr p7;
+    Owned<PKCS7> p7;
     // Signed data of the usual form is parsed without its content, which is then read where it
     // lies in the decoded bytes rather than from a copy of it.
     ContentSplit split;
@@ -101,6 +105,9 @@ int VerifyPKCS7(Operation& op, TextArgument signedText, const char* certText, bo
     // Storage that comes with an empty text in result serves the content's text.
     if (result.contentText.empty()) verified.contentText.swap(result.contentText);
     int ok = 0;
+    // PKCS7_NOVERIFY: only the signature over the content is checked, against the certificate the
+    // signed data carries. Callers judge the signer's chain and validity themselves from the texts
+    // they get back, so no trust store takes part here.
     if (!detached) {
         // Signed data without content inside has nothing to read; the verification then fails.
         if (contentApart || !PKCS7_get_detached(p7.get())) {
@@ -110,7 +117,7 @@ int VerifyPKCS7(Operation& op, TextArgument signedText, const char* certText, bo
                 if (!source) throw std::bad_alloc();
             }
             // The reader takes the source into its chain; a reader not made leaves it to us.
-            const BioPtr reader(PKCS7_dataDecode(p7.get(), nullptr, source, nullptr));
+            const Owned<BIO> reader(PKCS7_dataDecode(p7.get(), nullptr, source, nullptr));
             if (!reader) {
                 BIO_free(source);
                 return op.Fail(status::verifyFailed, msg::verifyDataDecode);
@@ -127,7 +134,7 @@ int VerifyPKCS7(Operation& op, TextArgument signedText, const char* certText, bo
         }
     } else {
         if (detachedLength > INT_MAX) return op.Fail(status::verifyFailed, msg::verifyFailed);
-        const BioPtr input(BIO_new(BIO_s_mem()));
+        const Owned<BIO> input(BIO_new(BIO_s_mem()));
         const int length = static_cast<int>(detachedLength);
         if (!input || (length > 0 && BIO_write(input.get(), detachedContent, length) != length))
             return op.Fail(status::verifyFailed, msg::verifyFailed);
@@ -136,6 +143,7 @@ int VerifyPKCS7(Operation& op, TextArgument signedText, const char* certText, bo
     if (ok <= 0 || !signerCert) return op.Fail(status::verifyFailed, msg::verifyFailed);
 
     if (!CertToText(signerCert, verified.signerCertText)) return op.Fail(status::verifyFailed, msg::verifyFailed);
+    verified.signer = UpRef(signerCert);
     result = std::move(verified);
     return op.Ok();
 }

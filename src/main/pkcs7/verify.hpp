@@ -5,12 +5,14 @@
 
 #include "state/operation.hpp"
 #include "util/text_argument.hpp"
+#include "util/openssl_holders.hpp"
 
 namespace vexo {
 
 struct VerifiedSignedData {
     std::string contentText;     // attached case only: base64 of the content
     std::string signerCertText;  // base64 of the signer certificate's DER
+    Owned<X509> signer;          // the signer certificate
 };
 
 // Verifies base64 PKCS#7 signed data with exactly one signer against the signer certificate it

@@ -20,26 +20,26 @@ constexpr unsigned int kLabelListCapacity = 4096;
 
 }  // namespace
 
-int CardTypeOfDriver(const char* moduleName) {
+CardType CardTypeOfDriver(const char* moduleName) {
     const std::string_view name(moduleName ? moduleName : "");
-    if (name.find("VEXOPKCS11") != std::string_view::npos) return 2;
-    if (name.find("VEXODaVARPKCS11") != std::string_view::npos) return 1;
-    if (name.find("dkck232.dll") != std::string_view::npos) return 4;
-    return 3;
+    if (name.find("VEXOPKCS11") != std::string_view::npos) return CardType::vexo;
+    if (name.find("VEXODaVARPKCS11") != std::string_view::npos) return CardType::daVar;
+    if (name.find("dkck232.dll") != std::string_view::npos) return CardType::dkck232;
+    return CardType::other;
 }
 
-int DetectCard() {
+CardStatus DetectCard() {
     LibraryState& s = State();
     // A software token has no card: nothing is detected and nothing changes.
-    if (s.tokenType == 1) return 2;
+    if (s.tokenType == TokenType::software) return CardStatus::noReaderOrSoftToken;
     Operation op;
 
-    int result = 1;
+    CardStatus result = CardStatus::noToken;
     std::string chosenDriver;
     char labels[kLabelListCapacity];
     for (const std::string& name : SplitNameList(s.driverList.view(), kDriverListWorkLength)) {
         if (!IsReaderPresent()) {
-            result = 2;
+            result = CardStatus::noReaderOrSoftToken;
             break;
         }
         // A driver that does not load or shows no token is passed over for the next one.
@@ -55,17 +55,17 @@ int DetectCard() {
         chosenDriver = name;
         break;
     }
-    if (result != 2 && !chosenDriver.empty()) {
+    if (result != CardStatus::noReaderOrSoftToken && !chosenDriver.empty()) {
         s.cardType = CardTypeOfDriver(chosenDriver.c_str());
         // The first label is the one asked for; SelectToken then takes the last slot that carries
         // it, so of several tokens with one label the last listed is used.
         const std::vector<std::string> names = SplitNameList(labels, sizeof labels - 1);
-        if (!names.empty() && SelectToken(op, names.front().c_str()) == status::ok) result = 0;
+        if (!names.empty() && SelectToken(op, names.front().c_str()) == status::ok) result = CardStatus::tokenSelected;
         op.ForgetFailure();
     }
     s.selected = std::make_unique<SelectedCert>();
     // Only "no token" reaches Java's message; the other answers leave it as it was.
-    if (result == 1) return op.Fail(result, msg::noToken);
+    if (result == CardStatus::noToken) op.Fail(static_cast<int>(result), msg::noToken);
     return result;
 }
 

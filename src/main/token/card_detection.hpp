@@ -1,12 +1,17 @@
 #pragma once
 
+#include "state/library_state.hpp"
+
 namespace vexo {
 
 // The card type that follows from the file name of the driver that showed a token.
-int CardTypeOfDriver(const char* moduleName);
+CardType CardTypeOfDriver(const char* moduleName);
 
-// Reader check, driver search and token selection: 0 token selected, 1 no token ("No Token!" in
-// message), 2 no reader or a software token.
-int DetectCard();
+// The answer of card detection (not a status code).
+enum class CardStatus { tokenSelected = 0, noToken = 1, noReaderOrSoftToken = 2 };
+
+// Reader check, driver search and token selection. noToken leaves "No Token!" as the operation's
+// message; the other answers leave none.
+CardStatus DetectCard();
 
 }  // namespace vexo

@@ -19,7 +19,8 @@ bool ProbeDriver(const char* moduleName) {
 int SetTokenType(int tokenType, const char* driverList) {
     Operation op;
     LibraryState& s = State();
-    s.tokenType = tokenType;
+    // Any value but the software token's stands for a hardware token.
+    s.tokenType = tokenType == static_cast<int>(TokenType::software) ? TokenType::software : TokenType::hardware;
     s.driverList.assign(driverList ? driverList : "");
     s.sdaFields = std::make_unique<SdaFields>();
     for (const std::string& name : SplitNameList(s.driverList.view(), kDriverListWorkLength)) {

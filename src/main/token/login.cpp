@@ -15,7 +15,7 @@ namespace vexo {
 int Login(const char* pin, const char* path) {
     Operation op;
     LibraryState& s = State();
-    if (s.tokenType == 1) {
+    if (s.tokenType == TokenType::software) {
         s.softTokenPath.clear();
         // A path too long for the field is not cut into another file's name: the field stays
         // empty, which no file answers to.
@@ -29,7 +29,7 @@ int Login(const char* pin, const char* path) {
 
 int Logout() {
     Operation op;
-    if (State().tokenType == 1) {
+    if (State().tokenType == TokenType::software) {
         SoftTokenReset(op);
         return op.Ok();
     }

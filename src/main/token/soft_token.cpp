@@ -6,7 +6,7 @@
 #include "main/crypto/crypto_init.hpp"
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
-#include "util/base64.hpp"
+#include "util/der_text.hpp"
 #include "util/openssl_holders.hpp"
 #include "util/whole_file.hpp"
 
@@ -20,7 +20,7 @@ int SoftTokenLogin(Operation& op, const char* path, const char* password) {
     const FileBytes file = LoadWholeFile(path);
     if (!file.data) return op.Fail(status::pkcs12FileError, msg::pkcs12FilePath);
     const unsigned char* der = file.data.get();
-    Pkcs12Ptr container(d2i_PKCS12(nullptr, &der, file.size));
+    Owned<PKCS12> container(d2i_PKCS12(nullptr, &der, file.size));
     if (!container) return op.Fail(status::pkcs12ParseError, msg::pkcs12Parse);
 
     LibraryState& s = State();
@@ -48,12 +48,7 @@ int SoftTokenCertB64(Operation& op, std::string& text) {
     if (!cert) return op.Fail(status::pkcs12NoCert, msg::pkcs12NoCert);
 
     // Encoded at the certificate's own size, whatever it is.
-    unsigned char* der = nullptr;
-    const int length = i2d_X509(cert, &der);
-    if (length <= 0) return op.Fail(status::pkcs12NoCert, msg::pkcs12NoCert);
-    const bool encoded = EncodeBase64Text(der, static_cast<std::size_t>(length), text);
-    OPENSSL_free(der);
-    if (!encoded) return op.Fail(status::pkcs12NoCert, msg::pkcs12NoCert);
+    if (!DerToBase64(cert, i2d_X509, text)) return op.Fail(status::pkcs12NoCert, msg::pkcs12NoCert);
     return op.Ok();
 }
 

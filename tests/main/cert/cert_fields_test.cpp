@@ -32,7 +32,7 @@ const Pairs kSignerPairs = {"1.2.410.200004.10.1.1.1", "Individual", "2.5.4.5", 
 
 TEST(ReadCertFields, TextsOfACertificateObject) {
     const TimeZone tz("XYZ-9");
-    const X509Ptr cert = LoadPemCert("signer.pem");
+    const Owned<X509> cert = LoadPemCert("signer.pem");
     SdaFields fields;
     CertFieldTexts texts;
     ASSERT_EQ(0, AsOperation(ReadCertFields, cert.get(), &fields, texts));
@@ -131,7 +131,7 @@ TEST(ReadCertFieldsFromB64, FailuresLeaveTheTextsUnmade) {
 }
 
 TEST(MakeCertFinger, Base64OfTheSha1OfTheDer) {
-    const X509Ptr cert = LoadPemCert("names.pem");
+    const Owned<X509> cert = LoadPemCert("names.pem");
     unsigned char digest[20];
     unsigned int length = 0;
     ASSERT_EQ(1, X509_digest(cert.get(), EVP_sha1(), digest, &length));

@@ -10,19 +10,14 @@
 namespace vexo {
 namespace {
 
-struct NameFree {
-    void operator()(X509_NAME* n) const { X509_NAME_free(n); }
-};
-using NamePtr = std::unique_ptr<X509_NAME, NameFree>;
-
 struct Entry {
     const char* type;
     int stringType;
     std::string value;
 };
 
-NamePtr MakeName(const std::vector<Entry>& entries) {
-    NamePtr name(X509_NAME_new());
+Owned<X509_NAME> MakeName(const std::vector<Entry>& entries) {
+    Owned<X509_NAME> name(X509_NAME_new());
     for (const auto& e : entries) {
         X509_NAME_add_entry_by_txt(name.get(), e.type, e.stringType,
                                    reinterpret_cast<const unsigned char*>(e.value.data()),
@@ -32,7 +27,7 @@ NamePtr MakeName(const std::vector<Entry>& entries) {
 }
 
 TEST(NameToText, EntriesInEncodedOrderWithRawValueBytes) {
-    const X509Ptr cert = test::LoadPemCert("names.pem");
+    const Owned<X509> cert = test::LoadPemCert("names.pem");
     // The two-valued RDN holds OU before O in its encoding; the CN is two Chinese characters in
     // UTF-8; 1.2.3.4.5 has no short name.
     EXPECT_EQ("C=XX,OU=Unit,O=Example Org,CN=\xE6\xB8\xAC\xE8\xA9\xA6,1.2.3.4.5=Odd type,"
@@ -54,7 +49,7 @@ TEST(NameToText, GeneralStringOfFourByteCharactersKeepsTheirLastBytes) {
     for (const auto& c : cases) {
         // The crypto library keeps no GeneralString in a name it encodes or parses, so the value
         // is made as another string and given the type afterwards.
-        const NamePtr name = MakeName({{"CN", V_ASN1_T61STRING, c.value}});
+        const Owned<X509_NAME> name = MakeName({{"CN", V_ASN1_T61STRING, c.value}});
         ASSERT_EQ(1, X509_NAME_entry_count(name.get()));
         X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name.get(), 0))->type = V_ASN1_GENERALSTRING;
         EXPECT_EQ(c.text, NameText(name.get()));
@@ -63,12 +58,12 @@ TEST(NameToText, GeneralStringOfFourByteCharactersKeepsTheirLastBytes) {
 
 TEST(NameToText, AZeroValueByteEndsTheText) {
     // A BMPString of a Latin letter starts with a zero byte.
-    const NamePtr name = MakeName({{"C", MBSTRING_ASC, "XX"}, {"CN", V_ASN1_BMPSTRING, std::string("\0T", 2)}});
+    const Owned<X509_NAME> name = MakeName({{"C", MBSTRING_ASC, "XX"}, {"CN", V_ASN1_BMPSTRING, std::string("\0T", 2)}});
     EXPECT_EQ("C=XX,CN=", NameText(name.get()));
 }
 
 TEST(NameToText, EntriesThatDoNotFitAreLeftOut) {
-    const NamePtr name = MakeName({{"C", MBSTRING_ASC, "XX"}, {"O", MBSTRING_ASC, "Example Org"},
+    const Owned<X509_NAME> name = MakeName({{"C", MBSTRING_ASC, "XX"}, {"O", MBSTRING_ASC, "Example Org"},
                                    {"CN", MBSTRING_ASC, "Test"}});
     const struct {
         std::size_t cap;

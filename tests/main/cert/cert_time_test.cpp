@@ -17,12 +17,8 @@ struct TimeCase {
     std::string text;  // "" when the time does not convert
 };
 
-struct Asn1TimeFree {
-    void operator()(ASN1_TIME* t) const { ASN1_TIME_free(t); }
-};
-
 std::time_t ValueOf(int type, const std::string& characters) {
-    std::unique_ptr<ASN1_TIME, Asn1TimeFree> time(ASN1_STRING_type_new(type));
+    Owned<ASN1_TIME> time(ASN1_STRING_type_new(type));
     ASN1_STRING_set(time.get(), characters.data(), static_cast<int>(characters.size()));
     return CertTimeValue(time.get());
 }

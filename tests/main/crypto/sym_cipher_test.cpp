@@ -13,6 +13,7 @@
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
+#include "support/test_files.hpp"
 
 namespace vexo {
 namespace {
@@ -122,12 +123,6 @@ TEST_F(SymCipherTest, WrongKeyFailsAtThePadding) {
 // The openssl command, keyed with the same key and IV, is the peer for both directions.
 class SymCipherInteropTest : public SymCipherTest {
 protected:
-    void SetUp() override {
-        SymCipherTest::SetUp();
-        dir_ = fs::temp_directory_path() / ("vexo-des-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string OpenSsl(const std::string& direction, const std::vector<unsigned char>& input) {
         const fs::path in = dir_ / "in", out = dir_ / "out";
@@ -141,7 +136,8 @@ protected:
         return {std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>()};
     }
 
-    fs::path dir_;
+    test::TempFolder folder_;
+    fs::path dir_ = folder_.path();
 };
 
 TEST_F(SymCipherInteropTest, OpenSslDecryptsOurCiphertext) {

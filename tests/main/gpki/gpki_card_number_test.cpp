@@ -28,7 +28,7 @@ protected:
         char labels[256] = {};
         ASSERT_EQ(0, AsOperation(ListTokens, labels, 256u));
         ASSERT_EQ(0, AsOperation(SelectToken, "Card"));
-        State().cardType = cardType;
+        State().cardType = static_cast<CardType>(cardType);
     }
 };
 

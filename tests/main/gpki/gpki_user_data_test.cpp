@@ -34,7 +34,7 @@ class GpkiUserDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
         State() = LibraryState{};
-        State().cardType = 1;
+        State().cardType = CardType::daVar;
         setenv("VEXO_FAKE_CARD_ANSWER", folder_.file("answer.txt").c_str(), 1);
         setenv("VEXO_FAKE_CARD_LOG", folder_.file("calls.log").c_str(), 1);
         WriteFile(folder_.file("calls.log"), "");
@@ -117,7 +117,7 @@ TEST_F(GpkiUserDataTest, OtherCardsReadNothingAndChangeNothing) {
     const std::string calls = Calls();
     for (int cardType : {0, 2, 3, 4}) {
         SCOPED_TRACE(cardType);
-        State().cardType = cardType;
+        State().cardType = static_cast<CardType>(cardType);
         State().opStatus = status::pinIncorrect;
         State().opMessage.assign("PINCode Error!!");
         EXPECT_EQ(std::nullopt, ReadGPKIUserData("a", "b"));
@@ -126,7 +126,7 @@ TEST_F(GpkiUserDataTest, OtherCardsReadNothingAndChangeNothing) {
         EXPECT_EQ("", GPKIUserDataText());
     }
     EXPECT_EQ(calls, Calls());  // the card library was not called
-    State().cardType = 1;
+    State().cardType = CardType::daVar;
     EXPECT_EQ("QUI=", GPKIUserDataText());  // the data of the type-1 read is still there
 }
 

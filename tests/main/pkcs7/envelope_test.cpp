@@ -9,6 +9,7 @@
 
 #include "support/cert_fixtures.hpp"
 #include "state/library_state.hpp"
+#include "support/test_files.hpp"
 
 namespace vexo {
 namespace {
@@ -20,7 +21,7 @@ using test::ReadBytes;
 
 // Opens enveloped data with the openssl command and the signer fixture's key.
 std::vector<unsigned char> OpenWithOpenssl(const std::string& text) {
-    const test::TempDir dir;
+    const test::TempFolder dir;
     test::WriteBytes(dir.file("in.der"), FromBase64(text));
     const int rc = test::RunOpenssl({"smime", "-decrypt", "-binary", "-inform", "DER", "-in", dir.file("in.der"),
                                      "-recip", FixturePath("signer.pem"), "-inkey", FixturePath("signer.key"),
@@ -63,7 +64,7 @@ TEST_F(CertEncryptTest, EnvelopedDataForOneRecipientWithTripleDesAndAFreshKey) {
 
     const std::vector<unsigned char> der = FromBase64(first);
     const unsigned char* p = der.data();
-    const Pkcs7Ptr p7(d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())));
+    const Owned<PKCS7> p7(d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())));
     ASSERT_TRUE(p7);
     ASSERT_EQ(NID_pkcs7_enveloped, OBJ_obj2nid(p7->type));
     EXPECT_EQ(1, sk_PKCS7_RECIP_INFO_num(p7->d.enveloped->recipientinfo));

@@ -16,12 +16,12 @@ using test::FileTextOf;
 
 void ExpectSignerTexts() {
     const LibraryState& s = State();
-    EXPECT_EQ(CertTextOf("signer.pem"), s.verifiedCertB64.view());
-    EXPECT_EQ("8F0102", s.verifiedCertSerial.view());  // the serial without the leading 00
-    EXPECT_EQ("C=XX,O=Example Org,CN=Test", s.verifiedCertSubject.view());
-    EXPECT_EQ("C=XX,O=Example Org,CN=Test CA", s.verifiedCertIssuer.view());
-    EXPECT_EQ("20110301200000", s.verifiedCertNotBefore.view());
-    EXPECT_EQ("20510101080000", s.verifiedCertNotAfter.view());
+    EXPECT_EQ(CertTextOf("signer.pem"), s.verifiedCert.certB64.view());
+    EXPECT_EQ("8F0102", s.verifiedCert.serial.view());  // the serial without the leading 00
+    EXPECT_EQ("C=XX,O=Example Org,CN=Test", s.verifiedCert.subject.view());
+    EXPECT_EQ("C=XX,O=Example Org,CN=Test CA", s.verifiedCert.issuer.view());
+    EXPECT_EQ("20110301200000", s.verifiedCert.notBefore.view());
+    EXPECT_EQ("20510101080000", s.verifiedCert.notAfter.view());
 }
 
 TEST(VerifyAndReadSigner, KeepsContentSignerTextsAndAttributes) {
@@ -47,7 +47,7 @@ TEST(VerifyAndReadSigner, KeepsContentSignerTextsAndAttributes) {
 
     // A signer without attributes empties all six texts.
     ASSERT_EQ(0, VerifyAndReadSigner(FileTextOf("p7_noattr.der").c_str()));
-    EXPECT_EQ("05", s.verifiedCertSerial.view());
+    EXPECT_EQ("05", s.verifiedCert.serial.view());
     for (const auto& text : s.sdaFields->texts) EXPECT_TRUE(text.empty());
 
     ASSERT_EQ(0, VerifyAndReadSigner(FileTextOf("p7_empty.der").c_str()));
@@ -65,8 +65,8 @@ TEST(VerifyAndReadSigner, ASignerCertificateTooLargeToReadIsRefusedCleanly) {
     EXPECT_EQ(36880, VerifyAndReadSigner(FileTextOf("p7_big_signer.der").c_str()));
     EXPECT_EQ("openssl d2i_X509 error!!", s.opMessage.view());
     EXPECT_EQ(test::FileTextOf("content.bin"), s.verifiedContent);
-    EXPECT_TRUE(s.verifiedCertB64.empty());
-    EXPECT_EQ("8F0102", s.verifiedCertSerial.view());  // not read: the last texts stay
+    EXPECT_TRUE(s.verifiedCert.certB64.empty());
+    EXPECT_EQ("8F0102", s.verifiedCert.serial.view());  // not read: the last texts stay
     for (const auto& text : s.sdaFields->texts) EXPECT_TRUE(text.empty());
 }
 

@@ -11,6 +11,7 @@
 #include "state/library_state.hpp"
 #include "support/cert_fixtures.hpp"
 #include "support/operation_runner.hpp"
+#include "support/test_files.hpp"
 
 namespace vexo {
 namespace {
@@ -71,15 +72,28 @@ TEST_F(VerifyPKCS7Test, ContentOfManyReadsComesBackWhole) {
     // Lengths around the pieces the content is read in and around the groups of three of its
     // text; DER as the library signs, and BER with indefinite lengths and the content in pieces
     // as streaming signers write it.
-    test::TempDir dir;
+    const test::TempFolder dir;
     for (const bool streamed : {false, true}) {
         for (const std::size_t length : {std::size_t{65536}, std::size_t{196609}, std::size_t{3 * 196608 + 2}}) {
             std::vector<unsigned char> content(length);
             for (std::size_t i = 0; i < length; ++i) content[i] = static_cast<unsigned char>(i * 7 + i / 251);
             test::WriteBytes(dir.file("content"), content);
-            std::vector<std::string> args = {"cms", "-sign", "-binary", "-nodetach", "-noattr", "-md", "sha256",
-                                             "-outform", "DER", "-in", dir.file("content"), "-signer",
-                                             FixturePath("signer.pem"), "-inkey", FixturePath("signer.key"), "-out",
+            std::vector<std::string> args = {"cms",
+                                             "-sign",
+                                             "-binary",
+                                             "-nodetach",
+                                             "-noattr",
+                                             "-md",
+                                             "sha256",
+                                             "-outform",
+                                             "DER",
+                                             "-in",
+                                             dir.file("content"),
+                                             "-signer",
+                                             FixturePath("signer.pem"),
+                                             "-inkey",
+                                             FixturePath("signer.key"),
+                                             "-out",
                                              dir.file("signed.der")};
             if (streamed) args.push_back("-stream");
             ASSERT_EQ(0, test::RunOpenssl(args, dir.file("log")));

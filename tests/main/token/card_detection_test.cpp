@@ -14,6 +14,7 @@
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 #include "support/operation_runner.hpp"
+#include "support/test_files.hpp"
 
 namespace vexo {
 namespace {
@@ -29,13 +30,10 @@ class CardDetectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         State() = LibraryState{};
-        dir_ = fs::temp_directory_path() / ("vexo-card-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
     }
     void TearDown() override {
         UnloadDriver();
         unsetenv("VEXO_FAKE_P11_SCENARIO");
-        fs::remove_all(dir_);
     }
     void Scenario(const std::string& text) {
         const fs::path file = dir_ / "scenario.p11";
@@ -43,7 +41,8 @@ protected:
         setenv("VEXO_FAKE_P11_SCENARIO", file.c_str(), 1);
     }
 
-    fs::path dir_;
+    test::TempFolder folder_;
+    fs::path dir_ = folder_.path();
 };
 
 TEST_F(CardDetectionTest, CardTypeFollowsTheDriverName) {
@@ -54,7 +53,7 @@ TEST_F(CardDetectionTest, CardTypeFollowsTheDriverName) {
         {"VEXOPKCS11V3.dll", 2},   {"VEXODaVARPKCS11V3.dll", 1}, {"/opt/x/dkck232.dll", 4},
         {"vexopkcs11v3.dll", 3},   {"other.so", 3},              {"", 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.type, CardTypeOfDriver(c.name)) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(c.type, static_cast<int>(CardTypeOfDriver(c.name))) << c.name;
 }
 
 TEST_F(CardDetectionTest, LoadFailuresAndMissingPieces) {
@@ -153,26 +152,26 @@ TEST_F(CardDetectionTest, WithoutAReaderAnEarlierSelectionSurvives) {
     ASSERT_EQ(0, AsOperation(ListTokens, labels, sizeof labels));
     ASSERT_EQ(0, AsOperation(SelectToken, "Card"));
     PKCS11_SLOT* selected = State().currentSlot;
-    State().cardType = 2;
+    State().cardType = CardType::vexo;
     State().message.assign("earlier");
 
-    EXPECT_EQ(2, test::AsNative(Publish::messageOnly, DetectCard));
+    EXPECT_EQ(2, test::AsNative(Publish::messageOnly, [] { return static_cast<int>(DetectCard()); }));
     EXPECT_EQ(selected, State().currentSlot);
     EXPECT_NE(nullptr, State().context);
-    EXPECT_EQ(2, State().cardType);
+    EXPECT_EQ(CardType::vexo, State().cardType);
     EXPECT_EQ("earlier", State().message.view());
     unsetenv("PCSCLITE_CSOCK_NAME");
 }
 
 TEST_F(CardDetectionTest, SoftwareTokenAndEmptyDriverList) {
-    State().tokenType = 1;
+    State().tokenType = TokenType::software;
     State().message.assign("earlier");
-    EXPECT_EQ(2, test::AsNative(Publish::messageOnly, DetectCard));
+    EXPECT_EQ(2, test::AsNative(Publish::messageOnly, [] { return static_cast<int>(DetectCard()); }));
     EXPECT_EQ("earlier", State().message.view());
     EXPECT_EQ(nullptr, State().selected);  // nothing changes for a software token
 
-    State().tokenType = 2;  // no driver list yet: no driver, no token
-    EXPECT_EQ(1, test::AsNative(Publish::messageOnly, DetectCard));
+    State().tokenType = TokenType::hardware;  // no driver list yet: no driver, no token
+    EXPECT_EQ(1, test::AsNative(Publish::messageOnly, [] { return static_cast<int>(DetectCard()); }));
     EXPECT_EQ("No Token!", State().message.view());
     EXPECT_NE(nullptr, State().selected);
 }

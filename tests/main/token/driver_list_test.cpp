@@ -35,13 +35,13 @@ TEST_F(DriverListTest, StopsAtTheFirstMissingModule) {
     const std::string list = kLoadable + ",/nowhere/first.so,/nowhere/second.so";
     EXPECT_EQ(status::driverProbeFailed, SetTokenTypeAsNative(7, list.c_str()));
     EXPECT_EQ("No /nowhere/first.so Pkcs11 driver!", State().message.view());
-    EXPECT_EQ(7, State().tokenType);
+    EXPECT_EQ(TokenType::hardware, State().tokenType);
 
     // A later success sets status 0 but keeps the earlier message.
     EXPECT_EQ(0, SetTokenTypeAsNative(1, kLoadable.c_str()));
     EXPECT_EQ(0, State().status);
     EXPECT_EQ("No /nowhere/first.so Pkcs11 driver!", State().message.view());
-    EXPECT_EQ(1, State().tokenType);
+    EXPECT_EQ(TokenType::software, State().tokenType);
 }
 
 TEST_F(DriverListTest, OnlyTheFirst255CharactersAreProbed) {

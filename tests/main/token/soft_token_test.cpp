@@ -15,6 +15,7 @@
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
 #include "support/operation_runner.hpp"
+#include "support/test_files.hpp"
 
 namespace vexo {
 namespace {
@@ -31,17 +32,20 @@ std::string ReadFile(const fs::path& p) {
 class SoftTokenTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("vexo-p12-" + std::to_string(getpid()));
+        folder_ = std::make_unique<test::TempFolder>();
+        dir_ = folder_->path();
         const std::string command =
             std::string(VEXO_TEST_SOURCE_DIR) + "/fixtures/make_soft_tokens.sh " + dir_.string();
         ASSERT_EQ(0, std::system(command.c_str()));
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void TearDownTestSuite() { folder_.reset(); }
     void SetUp() override { State() = LibraryState{}; }
 
     static std::string Path(const char* name) { return (dir_ / name).string(); }
+    static std::unique_ptr<test::TempFolder> folder_;
     static fs::path dir_;
 };
+std::unique_ptr<test::TempFolder> SoftTokenTest::folder_;
 fs::path SoftTokenTest::dir_;
 
 TEST_F(SoftTokenTest, CurrentAndClassicFilesLogIn) {
@@ -122,10 +126,9 @@ TEST_F(SoftTokenTest, CertificateLargerThan4096BytesIsEncodedWhole) {
     ASSERT_TRUE(DecodeBase64Text(text.data(), text.size(), der));
     EXPECT_GT(der.size(), 4096u);
     const unsigned char* p = der.data();
-    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+    const Owned<X509> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
     ASSERT_NE(nullptr, cert);
-    EXPECT_EQ(0, X509_cmp(cert, State().softTokenCert.get()));
-    X509_free(cert);
+    EXPECT_EQ(0, X509_cmp(cert.get(), State().softTokenCert.get()));
 }
 
 TEST_F(SoftTokenTest, ResetForgetsKeyAndCertificate) {

@@ -27,6 +27,11 @@ class CardScenarioTest {
     }
 
     @Test
+    void theNamedCaseIsOneOfThisClass() {
+        Natives.assertCaseIsKnown(CardScenarioTest.class, "VEXO_CARD_CASE");
+    }
+
+    @Test
     @EnabledIfEnvironmentVariable(named = "VEXO_CARD_CASE", matches = "second-driver")
     void onlyTheSecondDriverShowsAToken() {
         assertEquals(0, lib.jniGetCardStatus());

@@ -3,6 +3,7 @@ package vexo.tests;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import org.junit.jupiter.api.condition.EnabledIfEnvironmentVariable;
 
 /** Small helpers shared by the boundary tests. */
 final class Natives {
@@ -24,6 +25,21 @@ final class Natives {
     /** The PKCS#12 files of tests/fixtures/make_soft_tokens.sh, made before the JUnit runs. */
     static Path softTokensDir() {
         return Paths.get(System.getProperty("vexo.test.softtokens"));
+    }
+
+    /**
+     * Fails unless the case named in the environment variable selects a test of the class: a
+     * misspelt name would otherwise run nothing and pass.
+     */
+    static void assertCaseIsKnown(Class<?> tests, String variable) {
+        String name = System.getenv(variable);
+        java.util.Set<String> known = new java.util.TreeSet<>();
+        for (java.lang.reflect.Method method : tests.getDeclaredMethods()) {
+            EnabledIfEnvironmentVariable condition = method.getAnnotation(EnabledIfEnvironmentVariable.class);
+            if (condition != null && condition.named().equals(variable)) known.add(condition.matches());
+        }
+        if (name == null || !known.contains(name))
+            throw new AssertionError(variable + "=" + name + " names no case; known: " + known);
     }
 
     static Path fixturesDir() {

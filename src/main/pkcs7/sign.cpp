@@ -1,0 +1,224 @@
+#include "main/pkcs7/sign.hpp"
+
+#include <openssl/bio.h>
+#include <openssl/pkcs7.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "main/pkcs7/signed_data_frame.hpp"
+#include "platform/file_stream.hpp"
+#include "state/status_codes.hpp"
+#include "util/base64.hpp"
+#include "util/base64_writer.hpp"
+#include "util/openssl_holders.hpp"
+#include "util/whole_file.hpp"
+
+namespace vexo {
+namespace {
+
+// Room for the fixed parts of the structure: headers, object identifiers, algorithm identifiers.
+constexpr std::size_t kStructureAllowance = 256;
+
+// The steps of the construction, in order; each can fail.
+enum class SignStep {
+    pkcs7New,
+    setType,
+    addSignature,
+    addCertificate,
+    dataInit,
+    bioWrite,
+    bioFlush,
+    dataFinal,
+    encode,
+    done
+};
+
+const char* TokenStepMessage(SignStep step) {
+    switch (step) {
+        case SignStep::pkcs7New:
+            return msg::signPkcs7New;
+        case SignStep::setType:
+            return msg::signSetType;
+        case SignStep::addSignature:
+            return msg::signAddSignature;
+        case SignStep::addCertificate:
+            return msg::signAddCertificate;
+        case SignStep::dataInit:
+            return msg::signDataInit;
+        case SignStep::bioWrite:
+            return msg::signBioWrite;
+        case SignStep::bioFlush:
+            return msg::signBioFlush;
+        default:
+            return msg::signDataFinal;
+    }
+}
+
+const char* SoftStepMessage(SignStep step) {
+    return step == SignStep::pkcs7New ? msg::softSignPkcs7New : msg::softSignDataFinal;
+}
+
+// The DER of the signed data without its content: the content only passes through the digest, and
+// is framed into the encoding afterwards. The object and its streams are gone when this returns.
+SignStep EncodeWithoutContent(X509* cert, EVP_PKEY* key, const unsigned char* data, std::size_t length,
+                              std::vector<unsigned char>& der) {
+    Owned<PKCS7> p7(PKCS7_new());
+    if (!p7) return SignStep::pkcs7New;
+    if (!PKCS7_set_type(p7.get(), NID_pkcs7_signed)) return SignStep::setType;
+    if (!PKCS7_add_signature(p7.get(), cert, key, EVP_sha256())) return SignStep::addSignature;
+    if (!PKCS7_add_certificate(p7.get(), cert) || !PKCS7_content_new(p7.get(), NID_pkcs7_data))
+        return SignStep::addCertificate;
+    if (!PKCS7_set_detached(p7.get(), 1)) return SignStep::addCertificate;
+    Owned<BIO> stream(PKCS7_dataInit(p7.get(), nullptr));
+    if (!stream) return SignStep::dataInit;
+    // The length is below the signable limit, so it fits one write.
+    const int count = static_cast<int>(length);
+    if (BIO_write(stream.get(), data, count) != count) return SignStep::bioWrite;
+    if (BIO_flush(stream.get()) <= 0) return SignStep::bioFlush;
+    if (!PKCS7_dataFinal(p7.get(), stream.get())) return SignStep::dataFinal;
+
+    const int derLength = i2d_PKCS7(p7.get(), nullptr);
+    if (derLength <= 0) return SignStep::encode;
+    der.resize(static_cast<std::size_t>(derLength));
+    unsigned char* cursor = der.data();
+    if (i2d_PKCS7(p7.get(), &cursor) != derLength) return SignStep::encode;
+    return SignStep::done;
+}
+
+// The base64 text of the signed data, written straight into the string that is handed over.
+SignStep MakeSignedDataText(X509* cert, EVP_PKEY* key, const unsigned char* data, std::size_t length, bool attached,
+                            std::string& text) {
+    std::vector<unsigned char> der;
+    const SignStep step = EncodeWithoutContent(cert, key, data, length, der);
+    if (step != SignStep::done) return step;
+
+    SignedDataFrame frame;
+    if (attached) {
+        if (!FrameSignedData(der.data(), der.size(), length, frame)) return SignStep::encode;
+    } else {
+        frame.prefix = std::move(der);
+        length = 0;
+    }
+    std::string out;
+    out.reserve(Base64Writer::TextLength(frame.totalLength(length)));
+    Base64Writer writer(out);
+    writer.write(frame.prefix.data(), frame.prefix.size());
+    if (length > 0) writer.write(data, length);
+    writer.write(frame.suffix.data(), frame.suffix.size());
+    writer.finish();
+    text = std::move(out);
+    return SignStep::done;
+}
+
+std::size_t CertDerLength(const X509* cert) {
+    const int length = cert ? i2d_X509(cert, nullptr) : 0;
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
+// The signer that signing with the current token type would use; either part may be absent.
+struct Signer {
+    X509* cert = nullptr;
+    EVP_PKEY* key = nullptr;
+};
+
+Signer CurrentSigner() {
+    const LibraryState& s = State();
+    if (s.tokenType == TokenType::software) return {s.softTokenCert.get(), s.softTokenKey.get()};
+    if (!s.selected) return {};
+    return {s.selected->cert.get(), s.selected->privateKey.get()};
+}
+
+}  // namespace
+
+std::size_t MaxSignableLength(const X509* cert, const EVP_PKEY* key) {
+    // The longest encoding whose base64 text fits the largest array.
+    const std::size_t maxDer = kMaxJavaArrayLength / 4 * 3;
+    const int keySize = key ? EVP_PKEY_get_size(key) : 0;
+    const std::size_t overhead =
+        2 * CertDerLength(cert) + static_cast<std::size_t>(keySize > 0 ? keySize : 0) + kStructureAllowance;
+    return overhead < maxDer ? maxDer - overhead : 0;
+}
+
+int SignWithToken(Operation& op, const SelectedCert* selected, const unsigned char* data, std::size_t length,
+                  std::string& result) {
+    const LibraryState& s = State();
+    if (!s.cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
+    if (!data) return op.Fail(status::missingInput, msg::noSignData);
+    if (length == 0) return op.Fail(status::missingInput, msg::noSignDataSize);
+    if (!s.currentSlot) return op.Fail(status::notReady, msg::noSlot);
+    if (!selected || !selected->cert || !selected->privateKey) return op.Fail(status::noCert, msg::noCertOrKey);
+    X509* cert = selected->cert.get();
+    EVP_PKEY* key = selected->privateKey.get();
+    if (length > MaxSignableLength(cert, key)) return op.Fail(status::tooLarge, msg::signDataTooLarge);
+
+    std::string text;
+    const SignStep step = MakeSignedDataText(cert, key, data, length, true, text);
+    if (step != SignStep::done) return op.Fail(status::signFailed, TokenStepMessage(step));
+    result = std::move(text);
+    return op.Ok();
+}
+
+int SignWithSoftToken(Operation& op, const unsigned char* data, bool detached, std::size_t length, std::string& result,
+                      std::string* certText) {
+    const LibraryState& s = State();
+    if (!data) return op.Fail(status::missingInput, msg::noSignData);
+    if (length == 0) return op.Fail(status::missingInput, msg::noSignDataSize);
+    X509* cert = s.softTokenCert.get();
+    EVP_PKEY* key = s.softTokenKey.get();
+    if (!cert) return op.Fail(status::pkcs12NoCert, msg::pkcs12SignNoCert);
+    if (!key) return op.Fail(status::pkcs12NoKey, msg::pkcs12SignNoKey);
+    if (length > MaxSignableLength(cert, key)) return op.Fail(status::tooLarge, msg::signDataTooLarge);
+
+    std::string text;
+    const SignStep step = MakeSignedDataText(cert, key, data, length, !detached, text);
+    if (step != SignStep::done) return op.Fail(status::signFailed, SoftStepMessage(step));
+    if (certText) {
+        unsigned char* der = nullptr;
+        const int derLength = i2d_X509(cert, &der);
+        const bool encoded = derLength > 0 && EncodeBase64Text(der, static_cast<std::size_t>(derLength), *certText);
+        OPENSSL_free(der);
+        if (!encoded) return op.Fail(status::signFailed, msg::softSignDataFinal);
+    }
+    result = std::move(text);
+    return op.Ok();
+}
+
+namespace {
+
+// Signs with the signer of the current token type; pkcs7Data takes the text on success only.
+int SignAndKeep(Operation& op, const unsigned char* data, std::size_t length) {
+    LibraryState& s = State();
+    std::string text;
+    const int result = s.tokenType == TokenType::software ? SignWithSoftToken(op, data, false, length, text, nullptr)
+                                                          : SignWithToken(op, s.selected.get(), data, length, text);
+    if (result == status::ok) s.pkcs7Data = std::move(text);
+    return result;
+}
+
+}  // namespace
+
+int SignData(const unsigned char* data, std::size_t length) {
+    Operation op;
+    return SignAndKeep(op, data, length);
+}
+
+int SignFile(const char* path) {
+    Operation op;
+    std::int64_t size = -1;
+    {
+        platform::FileStream stream;
+        if (path && stream.open(path)) size = stream.size();
+    }
+    if (size <= 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
+    // Refused before a byte is read.
+    const Signer signer = CurrentSigner();
+    if (static_cast<std::uint64_t>(size) > MaxSignableLength(signer.cert, signer.key))
+        return op.Fail(status::tooLarge, msg::fileTooLarge);
+
+    const FileBytes file = LoadWholeFile(path);
+    if (!file.data || file.size <= 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
+    return SignAndKeep(op, file.data.get(), static_cast<std::size_t>(file.size));
+}
+
+}  // namespace vexo

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace vexo {
+
+// The DER encoding of attached signed data, as the bytes around its content: prefix, then the
+// content bytes, then suffix. Made from the encoding of the same signed data without its content,
+// so that the content itself is never copied into an encoding.
+struct SignedDataFrame {
+    std::vector<unsigned char> prefix;
+    std::vector<unsigned char> suffix;
+
+    std::size_t totalLength(std::size_t contentLength) const { return prefix.size() + contentLength + suffix.size(); }
+};
+
+// detachedDer is the DER of PKCS#7 signed data whose inner content info has type data and no
+// content. False when the bytes do not have that shape.
+bool FrameSignedData(const unsigned char* detachedDer, std::size_t derLength, std::size_t contentLength,
+                     SignedDataFrame& frame);
+
+}  // namespace vexo

@@ -1,0 +1,185 @@
+#include "main/token/cert_selection.hpp"
+
+#include <openssl/x509v3.h>
+
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "main/cert/cert_fields.hpp"
+#include "main/cert/cert_finger.hpp"
+#include "main/cert/cert_time.hpp"
+#include "main/token/soft_token.hpp"
+#include "p11/p11_cert.hpp"
+#include "p11/p11_key.hpp"
+#include "state/status_codes.hpp"
+
+namespace vexo {
+namespace {
+
+enum KeyUsageBit { digitalSignature = 0, nonRepudiation = 1, keyEncipherment = 2, dataEncipherment = 3 };
+
+struct KeyUsage {
+    Owned<ASN1_BIT_STRING> bits;
+    bool has(KeyUsageBit bit) const { return bits && ASN1_BIT_STRING_get_bit(bits.get(), bit) == 1; }
+};
+
+KeyUsage ReadKeyUsage(const X509* cert) {
+    if (!cert) return {};
+    return {
+        Owned<ASN1_BIT_STRING>(static_cast<ASN1_BIT_STRING*>(X509_get_ext_d2i(cert, NID_key_usage, nullptr, nullptr)))};
+}
+
+bool FitsKind(int kind, const X509* cert) {
+    return (kind == kSigningCert && IsSignCert(cert)) || (kind == kEncryptionCert && IsEncryptCert(cert));
+}
+
+// The start of validity as an ordering value; none when it cannot be converted.
+std::optional<std::time_t> StartValue(const X509* cert) {
+    const std::time_t value = CertTimeValue(X509_get0_notBefore(cert));
+    if (value == 0) return std::nullopt;
+    return value;
+}
+
+// The texts one selection produced; the ones it did not produce stay empty and are not stored.
+struct SelectionTexts {
+    std::optional<std::string> certText;
+    std::optional<CertFieldTexts> fields;
+    std::optional<std::string> finger;
+};
+
+// A certificate text is stored whole or not at all: a cut one would decode to nothing usable.
+void StoreCertText(const std::string& text, FixedText<kCertTextCapacity>& field) {
+    if (text.size() < field.capacity) {
+        field.assign(text);
+    } else {
+        field.clear();
+    }
+}
+
+void StoreTexts(const SelectionTexts& texts) {
+    LibraryState& s = State();
+    if (texts.certText) StoreCertText(*texts.certText, s.selectedCert.certB64);
+    if (texts.fields) {
+        s.selectedCert.subject.assign(texts.fields->subject);
+        s.selectedCert.issuer.assign(texts.fields->issuer);
+        s.selectedCert.serial.assign(texts.fields->serial);
+        s.selectedCert.notBefore.assign(texts.fields->notBefore);
+        s.selectedCert.notAfter.assign(texts.fields->notAfter);
+    }
+    if (texts.finger) s.certFinger.assign(*texts.finger);
+}
+
+// The attribute pairs describe the certificate read last: emptied before it is read.
+SdaFields* ClearedSdaFields() {
+    LibraryState& s = State();
+    if (!s.sdaFields) s.sdaFields = std::make_unique<SdaFields>();
+    for (auto& text : s.sdaFields->texts) text.clear();
+    return s.sdaFields.get();
+}
+
+// The fingerprint never changes the selection's status or message.
+void AddFinger(Operation& op, SelectionTexts& texts) {
+    std::string finger;
+    if (MakeCertFinger(op, texts.certText->c_str(), finger) == status::ok) {
+        texts.finger = std::move(finger);
+    } else {
+        op.ForgetFailure();
+    }
+}
+
+int SelectSoftTokenCert(Operation& op, SelectionTexts& texts) {
+    std::string certText;
+    int result = SoftTokenCertB64(op, certText);
+    if (result != status::ok) return result;
+    texts.certText = std::move(certText);
+
+    CertFieldTexts fields;
+    result = ReadCertFieldsFromB64(op, texts.certText->c_str(), ClearedSdaFields(), fields);
+    if (result != status::ok) return result;
+    texts.fields = std::move(fields);
+    AddFinger(op, texts);
+    return op.Ok();
+}
+
+int SelectTokenCert(Operation& op, int kind, SelectionTexts& texts) {
+    LibraryState& s = State();
+    s.selected = std::make_unique<SelectedCert>();
+    const int result = SelectCert(op, kind, *s.selected);
+    if (result != status::ok) return result;
+
+    CertFieldTexts fields;
+    const int read = ReadCertFields(op, s.selected->cert.get(), ClearedSdaFields(), fields);
+    if (read != status::ok) return read;
+    texts.certText = fields.certText;
+    texts.fields = std::move(fields);
+    AddFinger(op, texts);
+    return op.Ok();
+}
+
+}  // namespace
+
+bool IsSignCert(const X509* cert) {
+    const KeyUsage usage = ReadKeyUsage(cert);
+    return usage.has(digitalSignature) && (usage.has(nonRepudiation) || !usage.has(keyEncipherment));
+}
+
+bool IsEncryptCert(const X509* cert) {
+    const KeyUsage usage = ReadKeyUsage(cert);
+    return usage.has(keyEncipherment) && usage.has(dataEncipherment);
+}
+
+int SelectCert(Operation& op, int kind, SelectedCert& selected) {
+    selected = SelectedCert{};
+    const LibraryState& s = State();
+    if (!s.cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
+    if (!s.currentSlot) return op.Fail(status::notReady, msg::noSlot);
+
+    PKCS11_TOKEN* token = s.currentSlot->token.get();
+    PKCS11_destroy_keys(token);
+    PKCS11_destroy_certs(token);
+    PKCS11_CERT* certs = nullptr;
+    unsigned int count = 0;
+    if (PKCS11_enum_certs(token, &certs, &count) != 0) return op.Fail(status::certListFailed, msg::enumerateCerts);
+
+    // The key lookup comes first for every certificate; the latest start wins, the first on a tie.
+    PKCS11_CERT* chosen = nullptr;
+    std::optional<std::time_t> latest;
+    for (unsigned int i = 0; i < count; ++i) {
+        X509* cert = certs[i].x509.get();
+        if (!PKCS11_find_key_for_cert(token, cert, true) || !FitsKind(kind, cert)) continue;
+        const std::optional<std::time_t> start = StartValue(cert);
+        if (start && (!latest || *start > *latest)) {
+            latest = start;
+            chosen = &certs[i];
+        }
+    }
+    if (!chosen) return op.Fail(status::noCert, msg::noCert);
+
+    PKCS11_KEY* key = PKCS11_find_key_for_cert(token, chosen->x509.get(), true);
+    if (!key) return op.Fail(status::noPrivateKey, msg::noKeyOrNoLogin);
+    EVP_PKEY* holder = PKCS11_get_private_key(key);
+    if (!holder) return op.Fail(status::noPrivateKey, msg::noKey);
+    // The selection holds references of its own: a key list dropped later leaves it a key holder
+    // whose token operations refuse, never one that is gone.
+    SelectedCert made{UpRef(chosen->x509.get()), UpRef(holder)};
+    if (!made.cert || !made.privateKey) return op.Fail(status::noPrivateKey, msg::noKey);
+    // The lookups leave errors of unreadable attributes behind; the selection succeeded.
+    op.ForgetCryptoErrors();
+    selected = std::move(made);
+    return op.Ok();
+}
+
+int SelectCertificate(int kind) {
+    Operation op;
+    LibraryState& s = State();
+    s.selected.reset();
+    SelectionTexts texts;
+    const int result =
+        s.tokenType == TokenType::software ? SelectSoftTokenCert(op, texts) : SelectTokenCert(op, kind, texts);
+    StoreTexts(texts);
+    return result;
+}
+
+}  // namespace vexo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <openssl/x509.h>
+
+#include "state/library_state.hpp"
+#include "state/operation.hpp"
+
+namespace vexo {
+
+// Certificate kinds a caller asks for.
+inline constexpr int kSigningCert = 1;
+inline constexpr int kEncryptionCert = 2;
+
+// Key usage tests; a certificate without the extension has no usage bit set. A signing
+// certificate has digitalSignature, and nonRepudiation or no keyEncipherment; an encryption
+// certificate has keyEncipherment and dataEncipherment.
+bool IsSignCert(const X509* cert);
+bool IsEncryptCert(const X509* cert);
+
+// Chooses, among the current token's certificates that have a matching private key on the token
+// and fit the kind, the one whose validity starts latest (the first listed on a tie), and sets
+// selected to it and its key holder. Rereads both object lists of the token. selected is left
+// empty on failure. Status: 0, 36898, 36899, 32769 or 32770.
+int SelectCert(Operation& op, int kind, SelectedCert& selected);
+
+// The operation behind jniSelectCert: selects the certificate of the kind (the software token's
+// only certificate when the token type is 1) and fills the selected-certificate texts, the
+// fingerprint and the subject directory attribute pairs. A text that was not produced keeps its
+// previous value.
+int SelectCertificate(int kind);
+
+}  // namespace vexo
