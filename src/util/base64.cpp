@@ -1,8 +1,13 @@
 #include "util/base64.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 namespace vexo {
 namespace {
@@ -71,6 +76,58 @@ inline void StoreLowestFirst(unsigned char* out, std::uint64_t value) {
 #endif
     std::memcpy(out, &value, sizeof value);
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define VEXO_BASE64_DECODE_AVX2 1
+
+// Thirty-two characters (twenty-four bytes) a step with AVX2, where the processor has it: the
+// characters are classed by their two nibbles, and any that is not of the alphabet stops the
+// blocks, leaving it to the exact character-wise path. Writes 32 bytes for the 24 of each block.
+// Returns the number of blocks decoded, at most blocks.
+__attribute__((target("avx2"))) std::size_t DecodeBlocksAvx2(const unsigned char* in, std::size_t blocks,
+                                                             unsigned char* out) {
+    // For each low nibble, the high nibbles (as bits) at which it is not of the alphabet; and for
+    // each high nibble its bit. A character is of the alphabet when the two have no bit in common.
+    const __m256i lowClasses = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                                0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                                0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i highClasses = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                                 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                                                 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    // What to add to a character to get its value, by its high nibble ('/' apart).
+    const __m256i shifts = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                            0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i slash = _mm256_set1_epi8(0x2F);
+    const __m256i pack = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
+                                          2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    std::size_t b = 0;
+    for (; b < blocks; ++b) {
+        const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+        const __m256i highNibbles = _mm256_and_si256(_mm256_srli_epi32(text, 4), slash);
+        const __m256i lowNibbles = _mm256_and_si256(text, slash);
+        const __m256i low = _mm256_shuffle_epi8(lowClasses, lowNibbles);
+        const __m256i high = _mm256_shuffle_epi8(highClasses, highNibbles);
+        if (!_mm256_testz_si256(low, high)) break;
+        const __m256i isSlash = _mm256_cmpeq_epi8(text, slash);
+        const __m256i values =
+            _mm256_add_epi8(text, _mm256_shuffle_epi8(shifts, _mm256_add_epi8(isSlash, highNibbles)));
+        // Pairs of 6-bit values into 12 bits, pairs of those into 24, then the three bytes of each.
+        const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+        const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, pack), lanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+        in += 32;
+        out += 24;
+    }
+    return b;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 // Encoding twelve bits at a time: each entry holds the two characters of one 12-bit value.
 using PairTable = std::array<std::array<char, 2>, 4096>;
@@ -167,6 +224,14 @@ bool DecodeText(const unsigned char* text, std::size_t n, unsigned char* out, st
             // Sixteen characters make twelve bytes, stored as two overlapping eight-byte words
             // while there is room for the second word's two spare bytes.
             const std::size_t start = i;
+#ifdef VEXO_BASE64_DECODE_AVX2
+            if (HasAvx2() && i + 32 <= n && w + 32 <= capacity) {
+                const std::size_t room = (capacity - w - 8) / 24;
+                const std::size_t blocks = DecodeBlocksAvx2(text + i, std::min((n - i) / 32, room), out + w);
+                i += blocks * 32;
+                w += blocks * 24;
+            }
+#endif
             while (i + 16 <= n && w + 14 <= capacity) {
                 const std::uint32_t a = DecodeGroup(text + i);
                 const std::uint32_t b = DecodeGroup(text + i + 4);

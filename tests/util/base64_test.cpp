@@ -288,6 +288,26 @@ TEST(Base64Decode, AgreesWithTheRulesEverywhere) {
     }
 }
 
+TEST(Base64Decode, EveryByteValueAtEveryPlaceOfALongText) {
+    // Long enough for the widest step of the fast path, twice over.
+    std::mt19937 rng(3);
+    const std::string text = EncodeByRules(RandomBytes(rng, 72));
+    for (int value = 0; value < 256; ++value) {
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            std::string changed = text;
+            changed[at] = static_cast<char>(value);
+            const ReferenceDecode expected = DecodeByRules(changed);
+            std::vector<unsigned char> out(Base64DecodedBound(changed.size()));
+            std::size_t written = 0;
+            const bool valid = DecodeBase64Into(out.data(), &written, changed.data(), changed.size());
+            ASSERT_EQ(expected.result == 0, valid) << value << " at " << at;
+            if (valid) {
+                ASSERT_EQ(expected.bytes, std::string(out.begin(), out.begin() + written)) << value << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(Base64Encode, AgreesWithTheRulesAndEncodesInBlocks) {
     std::mt19937 rng(11);
     for (std::size_t n = 0; n <= 64; ++n) {
