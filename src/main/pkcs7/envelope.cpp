@@ -1,10 +1,12 @@
 #include "main/pkcs7/envelope.hpp"
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs7.h>
 
 #include <climits>
 #include <memory>
+#include <new>
 
 #include "main/cert/cert_text.hpp"
 #include "state/library_state.hpp"
@@ -35,8 +37,12 @@ int Envelope(Operation& op, const char* certText, const unsigned char* data, std
     if (!writer) return op.Fail(status::certEncryptFailed, msg::envelopeDataInit);
     if (length > INT_MAX) return op.Fail(status::certEncryptFailed, msg::envelopeBioWrite);
     const int n = data ? static_cast<int>(length) : 0;
-    if (n > 0 && BIO_write(writer.get(), data, n) != n)
+    if (n > 0 && BIO_write(writer.get(), data, n) != n) {
+        // The data is read in place, so the crypto library's own buffer is where memory runs out:
+        // that is reported as the lack of memory it is.
+        if (op.CryptoErrorReason() == ERR_R_MALLOC_FAILURE) throw std::bad_alloc();
         return op.Fail(status::certEncryptFailed, msg::envelopeBioWrite);
+    }
     if (BIO_flush(writer.get()) <= 0) return op.Fail(status::certEncryptFailed, msg::envelopeBioFlush);
     if (PKCS7_dataFinal(p7.get(), writer.get()) != 1) return op.Fail(status::certEncryptFailed, msg::envelopeDataFinal);
 
