@@ -38,8 +38,13 @@ TEXT_INPUT = {"sym-decrypt", "verify"}
 def main(results, out):
     times = defaultdict(dict)
     memory = defaultdict(dict)
+    cipher_ms_per_mib = None
     for line in open(results):
-        kind, path, mib, side, value = line.rstrip("\n").split("\t")
+        fields = line.rstrip("\n").split("\t")
+        if fields[0] == "cipher":
+            cipher_ms_per_mib = float(fields[2])
+            continue
+        kind, path, mib, side, value = fields
         (times if kind == "time" else memory)[(path, int(mib))][side] = float(value)
 
     order = [p for p in OURS if any(k[0] == p for k in times)]
@@ -74,7 +79,7 @@ def main(results, out):
             f.write("  ".join(cell.rjust(w) if i else cell.ljust(w) for i, (cell, w) in enumerate(zip(row, widths))))
             f.write("\n")
 
-    goals = Goals(rows)
+    goals = Goals(rows, cipher_ms_per_mib)
     with open(os.path.join(out, "report.md"), "w") as f:
         f.write("# Data paths against their peers\n\n")
         f.write(f"Run {datetime.datetime.utcnow():%Y-%m-%d %H:%M} UTC on {platform.machine()}, "
@@ -118,7 +123,7 @@ def main(results, out):
         f.write("unset multiplot\n")
 
 
-def Goals(rows):
+def Goals(rows, cipher_ms_per_mib):
     by = {(r["path"], r["mib"]): r for r in rows}
     goals = []
 
@@ -148,6 +153,13 @@ def Goals(rows):
     r = by.get(("sign", 16))
     if r:
         add("sign 16 MiB: at most half of BouncyCastle's time", f"{r['ratio']:.2f}", r["ratio"] <= 0.5)
+    if cipher_ms_per_mib:
+        for path in ("sym-encrypt", "sym-decrypt", "envelope"):
+            r = by.get((path, 128))
+            if r:
+                share = cipher_ms_per_mib / r["ours_per_mib"]
+                add(f"{path} 128 MiB: bound by the cipher (openssl speed des-ede3-cbc: {cipher_ms_per_mib:.1f} ms/MiB)",
+                    f"{share:.0%} of the bare cipher's speed", share >= 0.9)
     for path in ("sym-encrypt", "sym-decrypt", "envelope", "sign"):
         worst = [r["ours_mem"] / r["input"] for r in rows if r["path"] == path and r["mib"] >= 16]
         if worst:

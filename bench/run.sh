@@ -48,6 +48,13 @@ java_heap="-Xms4g -Xmx4g -XX:+AlwaysPreTouch" java_bench time "$work" $sizes "ha
   printf 'time\tcodec-%s\t%s\tours\t%s\ntime\tcodec-%s\t%s\tpeer\t%s\n' "$what" "$mib" "$ours" "$what" "$mib" "$peer"
 done | tee -a "$results" >&2
 
+# The bare cipher, which bounds triple DES and enveloping: openssl prints thousands of bytes per
+# second for the one block size of 1 MiB.
+des_kbs=$(openssl speed -evp des-ede3-cbc -bytes 1048576 -seconds 2 2>/dev/null | awk 'tolower($1) == "des-ede3-cbc" {print $2}' |
+  tr -d 'k')
+printf 'cipher\tdes-ede3-cbc\t%s\n' "$(awk -v k="$des_kbs" 'BEGIN {printf "%.3f", 1048576 / (k * 1000) * 1000}')" |
+  tee -a "$results" >&2
+
 echo "extra peak memory (a fresh JVM per path, size and side)" >&2
 for path in $paths; do
   for mib in $sizes; do
