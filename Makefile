@@ -1,8 +1,9 @@
 BUILD_DIR ?= build
 WINDOWS_BUILD_DIR ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all deps build test demo bench clean windows-deps windows test-windows
+.PHONY: all deps build test test-asan fuzz demo bench clean install javadoc windows-deps windows test-windows
 
 all: build
 
@@ -16,11 +17,38 @@ build: deps
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# The whole suite, JVM tests included, under AddressSanitizer and UndefinedBehaviorSanitizer, with
+# leak detection on for the native suites.
+ASAN_BUILD_DIR ?= build-asan
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_SANITIZE=ON
+	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(ASAN_BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# Each libFuzzer target for FUZZ_SECONDS (default 20) from a seed corpus made by
+# tests/fuzz/make_seeds.py; any finding fails.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 20
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_targets cert_fixtures
+	tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
 demo: build
 	./scripts/demo.sh $(BUILD_DIR)
 
 bench: build
 	./bench/run.sh $(BUILD_DIR)
+
+# The library in PREFIX/lib, the jars in PREFIX/share/java, the vexo launcher in PREFIX/bin.
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+javadoc: build
+	cmake --build $(BUILD_DIR) --target javadoc
 
 # The 32-bit Windows DLL, cross-built with mingw-w64 ($(WINDOWS_BUILD_DIR)/VEXOPKCS11JNIV3.dll), with
 # OpenSSL's libcrypto built once from Debian's source package into $(WINDOWS_BUILD_DIR)/openssl.

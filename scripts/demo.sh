@@ -20,16 +20,14 @@ if [ ! -f "$VEXO_DEMO_P12" ]; then
   echo "made $VEXO_DEMO_P12"
 fi
 
-# The hardware token: unless the machine already runs a PC/SC daemon (with its own readers and
-# cards), a daemon with the virtual reader is started for the run and stopped after it, and a
-# SoftHSM token stands in for the card under the second driver name. OpenSC's module stands under
-# the first: it sees the virtual reader's empty slot and no token, so the card is found through the
-# second name (card type 1, which has a GPKI card number).
+# The hardware token: a PC/SC daemon of the run's own shows the virtual reader (a daemon the machine
+# runs is left alone beside it), and a SoftHSM token stands in for the card under the second driver
+# name. OpenSC's module stands under the first: it sees the virtual reader's empty slot and no token,
+# so the card is found through the second name (card type 1, which has a GPKI card number).
 run=(java -Djava.library.path="$build_dir/lib"
   -cp "$build_dir/java/vexo-jni.jar:$build_dir/java/vexo-demo.jar" demo.Demo "${2:-README.md}")
-if pgrep -x pcscd >/dev/null; then
-  exec "${run[@]}"
-fi
+# After the demo program, the same flow through the installed vexo tool.
+run=(scripts/demo_tool.sh "$build_dir" -- "${run[@]}")
 token_dir="$demo_dir/softhsm-token"
 if [ ! -f "$token_dir/softhsm2.conf" ]; then
   rm -rf "$token_dir"

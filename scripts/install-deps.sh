@@ -9,6 +9,7 @@ packages=(
   openjdk-17-jdk-headless
   libgtest-dev
   junit5
+  libpicocli-java libbcpkix-java
   libp11-kit-dev
   softhsm2 opensc
   pcscd libpcsclite-dev vsmartcard-vpcd

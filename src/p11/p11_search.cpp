@@ -28,13 +28,16 @@ ObjectSearch::~ObjectSearch() {
 }
 
 int ObjectSearch::next(CK_OBJECT_HANDLE* object) {
+    if (found_ >= kMaxObjects) return 1;
     CK_ULONG found = 0;
     CK_RV rv = PKCS11_call_driver(functions_->C_FindObjects, session_, object, 1, &found);
     if (rv != CKR_OK) {
         PKCS11_put_error(function_, rv);
         return -1;
     }
-    return found == 0 ? 1 : 0;
+    if (found == 0) return 1;
+    ++found_;
+    return 0;
 }
 
 }  // namespace vexo

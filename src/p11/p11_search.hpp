@@ -19,10 +19,15 @@ public:
 
     bool started() const { return started_; }
     CK_SESSION_HANDLE session() const { return session_; }
-    // 0 with the next object, 1 when there is none left, -1 on failure.
+    // 0 with the next object, 1 when there is none left or kMaxObjects were found, -1 on failure.
     int next(CK_OBJECT_HANDLE* object);
 
+    // The most objects one search yields: far more than any card holds, and an end for a driver
+    // that never stops finding objects.
+    static constexpr unsigned int kMaxObjects = 4096;
+
 private:
+    unsigned int found_ = 0;
     std::shared_ptr<const CK_FUNCTION_LIST> functions_;
     CK_SESSION_HANDLE session_ = 0;
     P11Function function_;

@@ -33,7 +33,8 @@ int PKCS11_enum_slots(PKCS11_CTX* ctx, Pkcs11SlotArray* slots, unsigned int* cou
         PKCS11_put_error(P11Function::EnumSlots, rv);
         return -1;
     }
-    if (slotCount == 0) return -1;
+    // No driver has more slots than this; a larger count would only size a huge allocation.
+    if (slotCount == 0 || slotCount > kMaxSlotCount) return -1;
     std::vector<CK_SLOT_ID> ids;
     try {
         ids.resize(slotCount);

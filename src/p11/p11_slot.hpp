@@ -6,8 +6,11 @@
 
 namespace vexo {
 
+// The most slots a driver may report.
+inline constexpr unsigned long kMaxSlotCount = 65536;
+
 // Lists every slot of the context's driver, with a token or without. 0 or -1; a driver that
-// reports no slots fails with nothing queued.
+// reports no slots, or more than kMaxSlotCount, fails with nothing queued.
 int PKCS11_enum_slots(PKCS11_CTX* ctx, Pkcs11SlotArray* slots, unsigned int* count);
 
 // Fills a slot record from C_GetSlotInfo and, when a token is present, C_GetTokenInfo. 0 or -1.

@@ -11,7 +11,13 @@ vexo_add_junit(jni_probe_none vexo.tests.DriverProbeTest ${VEXO_DRIVERS_NONE}
 vexo_add_junit(jni_soft_token_login vexo.tests.SoftTokenLoginTest ${VEXO_DRIVERS_NONE})
 vexo_add_junit(jni_sym_cipher vexo.tests.SymCipherBoundaryTest ${VEXO_DRIVERS_NONE})
 vexo_add_junit(jni_cert_encrypt vexo.tests.CertEncryptTest ${VEXO_DRIVERS_NONE})
+# Eight callers at once: hashing, triple DES both ways, verification and enveloping.
+vexo_add_junit(jni_concurrency vexo.tests.ConcurrencyTest ${VEXO_DRIVERS_NONE})
 vexo_add_junit(jni_verify_pkcs7 vexo.tests.VerifyPKCS7Test ${VEXO_DRIVERS_NONE} TZ=UTC0)
+vexo_add_junit(jni_verify_pkcs7_new_york vexo.tests.VerifyPKCS7Test ${VEXO_DRIVERS_NONE} TZ=America/New_York)
+vexo_add_junit(jni_verify_pkcs7_clock_change vexo.tests.VerifyPKCS7Test ${VEXO_DRIVERS_NONE}
+  # clocks go forward at 15:00 on 1 March 2011, between the signer's start and its text
+  TZ=XST4XDT,M3.1.2/15,M11.1.0)
 
 # Card detection, PIN login and logout, with pcscd showing the virtual reader.
 set(scenarios ${CMAKE_CURRENT_SOURCE_DIR}/jni/scenarios)
@@ -64,3 +70,21 @@ set_tests_properties(jni_card_unknown_case PROPERTIES WILL_FAIL TRUE)
 # Certificate selection and signing: the PKCS#12 software token, and the SoftHSM card with pcscd.
 vexo_add_junit(jni_sign_soft_token vexo.tests.SoftTokenSignTest ${VEXO_DRIVERS_NONE})
 vexo_add_card_junit(jni_sign_softhsm vexo.tests.SoftHsmSignTest ${VEXO_DRIVERS_SOFTHSM})
+
+# Beside a pcscd that listens on the system socket, as a desktop runs one: the tests' own daemon
+# and the demo's still work, and the machine's daemon keeps serving its reader.
+set(beside_machine ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/beside_machine_pcscd.sh)
+set(VEXO_CARD_LAUNCH_PREFIX ${beside_machine})
+vexo_add_card_junit(jni_card_beside_machine_pcscd vexo.tests.SoftHsmCardTest ${VEXO_DRIVERS_SOFTHSM}
+  VEXO_EXPECT_CARD_TYPE=2)
+unset(VEXO_CARD_LAUNCH_PREFIX)
+# Without root the daemon's namespaces are made in a user namespace.
+add_test(NAME pcscd_without_root COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/pcscd_without_root.sh)
+set_tests_properties(pcscd_without_root PROPERTIES SKIP_RETURN_CODE 77)
+add_test(NAME demo_beside_machine_pcscd
+  COMMAND ${beside_machine} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/demo_finds_token.sh ${CMAKE_BINARY_DIR})
+if(VEXO_SANITIZE)
+  # The demo starts its JVMs itself, through java on the search path and the tool's launcher.
+  set_tests_properties(demo_beside_machine_pcscd PROPERTIES ENVIRONMENT
+    "PATH=${VEXO_SANITIZED_JAVA_HOME}/bin:$ENV{PATH};JAVA_HOME=${VEXO_SANITIZED_JAVA_HOME}")
+endif()

@@ -249,6 +249,34 @@ TEST_F(FakeObjects, ListsAreReadOnceUntilDropped) {
     EXPECT_EQ(2, scenario_->count("C_FindObjectsInit class=1"));
 }
 
+TEST_F(FakeObjects, SearchesEndAfterTheirMostObjects) {
+    const std::string cert = "object class=certificate label=C value=file:" + certFile() + "\n";
+    const std::string key = "object class=public-key key-type=rsa modulus=hex:" + modulus_ + " exponent=hex:010001\n";
+    struct Case {
+        const char* name;
+        std::string objects;
+        unsigned int certs, keys;
+    };
+    std::string many;
+    for (int i = 0; i < 4106; ++i) many += cert;
+    const Case cases[] = {
+        {"a token of 4,106 certificates", many + key, 4096, 1},
+        {"a driver that always finds one more", cert + key + "claim C_FindObjects 1\n", 4096, 4096},
+        {"a driver that finds three at a time", cert + key + "claim C_FindObjects 3\n", 4096, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.objects);
+        PKCS11_CERT* certs = nullptr;
+        PKCS11_KEY* keys = nullptr;
+        unsigned int count = 0;
+        ASSERT_EQ(0, PKCS11_enum_certs(token, &certs, &count));
+        EXPECT_EQ(c.certs, count);
+        ASSERT_EQ(0, PKCS11_enum_keys(token, &keys, &count));
+        EXPECT_EQ(c.keys, count);
+    }
+}
+
 TEST_F(FakeObjects, FailedSearchesFailTheListingAndDropIt) {
     struct Case {
         std::string objects;

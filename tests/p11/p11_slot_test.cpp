@@ -110,6 +110,8 @@ TEST_F(Slots, RefusedListingFailsUnderItsFunction) {
         {"slot\ntoken\nanswer C_GetTokenInfo CKR_DEVICE_REMOVED\n", "PKCS11_check_token", 0x32},
         {"slot\ntoken\nanswer C_GetTokenInfo 0x80000123\n", "PKCS11_check_token", 0x123},
         {"# no slots at all\n", "", 0},
+        {"slot\nclaim C_GetSlotList 65537\n", "", 0},  // more than any driver has
+        {"slot\nclaim C_GetSlotList 0x80000000\n", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);

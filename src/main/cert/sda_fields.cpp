@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "util/der_header.hpp"
+
 namespace vexo {
 namespace {
 
@@ -14,33 +16,6 @@ constexpr unsigned char kUtf8String = 0x0C;
 constexpr unsigned char kPrintableString = 0x13;
 constexpr int kPairs = 3;
 
-struct Header {
-    std::size_t size = 0;    // tag and length bytes
-    std::size_t length = 0;  // content bytes
-};
-
-// Reads the tag (low-tag or high-tag form) and the definite length of the element at p. False
-// when the header runs past the end, the length is indefinite or does not fit a size.
-bool ReadHeader(const unsigned char* bytes, std::size_t end, std::size_t p, Header& header) {
-    std::size_t q = p + 1;
-    if ((bytes[p] & 0x1F) == 0x1F) {
-        while (q < end && (bytes[q] & 0x80)) ++q;
-        ++q;
-    }
-    if (q >= end) return false;
-    const unsigned char first = bytes[q++];
-    std::size_t length = first;
-    if (first & 0x80) {
-        const std::size_t count = first & 0x7F;
-        if (count == 0 || count > sizeof(std::uint32_t) || count > end - q) return false;
-        length = 0;
-        for (std::size_t i = 0; i < count; ++i) length = (length << 8) | bytes[q++];
-    }
-    header.size = q - p;
-    header.length = length;
-    return true;
-}
-
 }  // namespace
 
 void ReadSdaFields(const unsigned char* bytes, std::size_t length, SdaFields& fields) {
@@ -50,9 +25,9 @@ void ReadSdaFields(const unsigned char* bytes, std::size_t length, SdaFields& fi
     bool pendingValue = false;
     // Each step moves p on by at least the two header bytes, so the walk ends.
     while (p < length && pair <= kPairs) {
-        const unsigned char tag = bytes[p];
-        Header header;
-        if (!ReadHeader(bytes, length, p, header)) return;
+        DerHeader header;
+        if (!ReadDerHeader(bytes, length, p, header)) return;
+        const unsigned char tag = header.tag;
         const std::size_t contentStart = p + header.size;
 
         if (tag == kSequence) {

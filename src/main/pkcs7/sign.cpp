@@ -9,8 +9,8 @@
 #include "main/pkcs7/signed_data_frame.hpp"
 #include "platform/file_stream.hpp"
 #include "state/status_codes.hpp"
-#include "util/base64.hpp"
 #include "util/base64_writer.hpp"
+#include "util/der_text.hpp"
 #include "util/openssl_holders.hpp"
 #include "util/whole_file.hpp"
 
@@ -174,13 +174,7 @@ int SignWithSoftToken(Operation& op, const unsigned char* data, bool detached, s
     std::string text;
     const SignStep step = MakeSignedDataText(cert, key, data, length, !detached, text);
     if (step != SignStep::done) return op.Fail(status::signFailed, SoftStepMessage(step));
-    if (certText) {
-        unsigned char* der = nullptr;
-        const int derLength = i2d_X509(cert, &der);
-        const bool encoded = derLength > 0 && EncodeBase64Text(der, static_cast<std::size_t>(derLength), *certText);
-        OPENSSL_free(der);
-        if (!encoded) return op.Fail(status::signFailed, msg::softSignDataFinal);
-    }
+    if (certText && !DerToBase64(cert, i2d_X509, *certText)) return op.Fail(status::signFailed, msg::softSignDataFinal);
     result = std::move(text);
     return op.Ok();
 }
@@ -205,6 +199,10 @@ int SignAndKeep(Operation& op, const unsigned char* data, std::size_t length) {
 int SignData(const unsigned char* data, std::size_t length) {
     Operation op;
     return SignAndKeep(op, data, length);
+}
+
+bool SignsDataInPlace() {
+    return State().tokenType == TokenType::software;
 }
 
 int SignFile(const char* path) {

@@ -38,6 +38,11 @@ int SignWithSoftToken(Operation& op, const unsigned char* data, bool detached, s
 // leaves the previous text in place.
 int SignData(const unsigned char* data, std::size_t length);
 
+// Whether SignData may be given the caller's data in place, pinned for the whole call: the
+// software token signs at once, while a card may take too long to keep the data pinned, so it
+// signs a copy.
+bool SignsDataInPlace();
+
 // Signs the whole content of the file at path: 8002 "No File Err!" for a file that cannot be read
 // or is empty, 36930 "File too large Err!" for one whose signature text could not reach Java,
 // refused before it is read.

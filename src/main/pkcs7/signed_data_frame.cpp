@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "util/der_header.hpp"
+
 namespace vexo {
 namespace {
 
@@ -20,21 +22,13 @@ struct Element {
     std::size_t end() const { return contentStart + contentLength; }
 };
 
-// Reads the element at pos; definite lengths only, as DER has them.
+// Reads the element at pos, whose content must lie inside bytes[0..end).
 bool ReadElement(const unsigned char* bytes, std::size_t end, std::size_t pos, Element& element) {
-    if (pos + 2 > end) return false;
-    element.tag = bytes[pos];
-    std::size_t length = bytes[pos + 1];
-    pos += 2;
-    if (length & 0x80) {
-        const std::size_t count = length & 0x7F;
-        if (count == 0 || count > sizeof(std::size_t) || pos + count > end) return false;
-        length = 0;
-        for (std::size_t i = 0; i < count; ++i) length = (length << 8) | bytes[pos++];
-    }
-    if (length > end - pos) return false;
-    element.contentStart = pos;
-    element.contentLength = length;
+    DerHeader header;
+    if (!ReadDerHeader(bytes, end, pos, header) || header.length > end - pos - header.size) return false;
+    element.tag = header.tag;
+    element.contentStart = pos + header.size;
+    element.contentLength = header.length;
     return true;
 }
 

@@ -1,6 +1,9 @@
 #include "main/pkcs7/verify.hpp"
 
+#include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/pkcs7.h>
+#include <openssl/x509.h>
 
 #include <climits>
 #include <cstring>
@@ -57,6 +60,23 @@ int DigestAndVerifyContent(PKCS7* p7, BIO* digester, const unsigned char* conten
     }
     writer.finish();
     return PKCS7_signatureVerify(digester, p7, signer, signerCert);
+}
+
+// True when the crypto library can set up every digest the signed data names. OpenSSL 3.0's
+// PKCS7_verify loses its copy of detached content when it cannot; such data would fail there
+// anyway, so it is refused before that call.
+bool DigestsCanBeSetUp(const PKCS7* p7) {
+    const STACK_OF(X509_ALGOR)* algorithms = p7->d.sign ? p7->d.sign->md_algs : nullptr;
+    for (int i = 0; i < sk_X509_ALGOR_num(algorithms); ++i) {
+        const ASN1_OBJECT* oid = nullptr;
+        X509_ALGOR_get0(&oid, nullptr, nullptr, sk_X509_ALGOR_value(algorithms, i));
+        const char* name = OBJ_nid2sn(OBJ_obj2nid(oid));
+        if (EVP_get_digestbyname(name)) continue;
+        EVP_MD* fetched = EVP_MD_fetch(nullptr, name, nullptr);
+        if (!fetched) return false;
+        EVP_MD_free(fetched);
+    }
+    return true;
 }
 
 }  // namespace
@@ -138,6 +158,7 @@ int VerifyPKCS7(Operation& op, TextArgument signedText, const char* certText, bo
         const int length = static_cast<int>(detachedLength);
         if (!input || (length > 0 && BIO_write(input.get(), detachedContent, length) != length))
             return op.Fail(status::verifyFailed, msg::verifyFailed);
+        if (!DigestsCanBeSetUp(p7.get())) return op.Fail(status::verifyFailed, msg::verifyFailed);
         ok = PKCS7_verify(p7.get(), nullptr, nullptr, input.get(), nullptr, PKCS7_NOVERIFY);
     }
     if (ok <= 0 || !signerCert) return op.Fail(status::verifyFailed, msg::verifyFailed);

@@ -2,7 +2,7 @@
 
 #include <openssl/x509v3.h>
 
-#include <ctime>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,11 +36,7 @@ bool FitsKind(int kind, const X509* cert) {
 }
 
 // The start of validity as an ordering value; none when it cannot be converted.
-std::optional<std::time_t> StartValue(const X509* cert) {
-    const std::time_t value = CertTimeValue(X509_get0_notBefore(cert));
-    if (value == 0) return std::nullopt;
-    return value;
-}
+std::optional<std::int64_t> StartValue(const X509* cert) { return CertTimeValue(X509_get0_notBefore(cert)); }
 
 // The texts one selection produced; the ones it did not produce stay empty and are not stored.
 struct SelectionTexts {
@@ -145,11 +141,11 @@ int SelectCert(Operation& op, int kind, SelectedCert& selected) {
 
     // The key lookup comes first for every certificate; the latest start wins, the first on a tie.
     PKCS11_CERT* chosen = nullptr;
-    std::optional<std::time_t> latest;
+    std::optional<std::int64_t> latest;
     for (unsigned int i = 0; i < count; ++i) {
         X509* cert = certs[i].x509.get();
         if (!PKCS11_find_key_for_cert(token, cert, true) || !FitsKind(kind, cert)) continue;
-        const std::optional<std::time_t> start = StartValue(cert);
+        const std::optional<std::int64_t> start = StartValue(cert);
         if (start && (!latest || *start > *latest)) {
             latest = start;
             chosen = &certs[i];

@@ -4,6 +4,7 @@
 #include <openssl/x509.h>
 
 #include "main/crypto/crypto_init.hpp"
+#include "main/token/pkcs12_iterations.hpp"
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 #include "util/der_text.hpp"
@@ -26,6 +27,8 @@ int SoftTokenLogin(Operation& op, const char* path, const char* password) {
     LibraryState& s = State();
     s.softTokenKey.reset();
     s.softTokenCert.reset();
+    if (!Pkcs12IterationsWithinBounds(container.get(), password))
+        return op.Fail(status::pkcs12ParseError, msg::pkcs12Parse);
     op.ForgetCryptoErrors();
 
     EVP_PKEY* key = nullptr;

@@ -176,6 +176,21 @@ TEST_F(VerifyPKCS7Test, DetachedContentIsGivenSeparately) {
     EXPECT_EQ("input src data error!!", State().opMessage.view());
 }
 
+TEST_F(VerifyPKCS7Test, DetachedContentWithADigestNoOneKnowsIsRefusedWithoutLoss) {
+    // The digest algorithm list names SHA-256 with its last arc changed: no digest can be set up.
+    std::vector<unsigned char> der = ReadBytes(FixturePath("p7_detached.der"));
+    const std::vector<unsigned char> sha256 = {0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01};
+    auto at = std::search(der.begin(), der.end(), sha256.begin(), sha256.end());
+    ASSERT_NE(der.end(), at);
+    at[sha256.size() - 1] = 0x7F;
+    const std::string text = ToBase64(der);
+    const std::vector<unsigned char> content = Content();
+
+    VerifiedSignedData result;
+    EXPECT_EQ(36879, AsOperation(VerifyPKCS7, text.c_str(), nullptr, true, content.data(), content.size(), result));
+    EXPECT_EQ("verify error!!", State().opMessage.view());
+}
+
 TEST_F(VerifyPKCS7Test, AGivenCertificateMustParseButTakesNoPart) {
     const std::string text = FileTextOf("p7_attached.der");
     VerifiedSignedData result;

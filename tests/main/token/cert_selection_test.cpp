@@ -169,6 +169,10 @@ TEST_F(Selection, FaultScenarios) {
         {"tie in the other order", ScenarioWith({"tieb", "tiea"}), status::ok, "", "tieb"},
         {"latest of three", ScenarioWith({"dsnr", "tiea", "ds"}), status::ok, "", "tiea"},
         {"a start before 1970", ScenarioWith({"old"}), status::ok, "", "old"},
+        // Starts whose values are ordinary times, later than 1960.
+        {"a start one second before 1970", ScenarioWith({"old", "last1969"}), status::ok, "", "last1969"},
+        {"a start eight hours before 1970", ScenarioWith({"old", "eve1970"}), status::ok, "", "eve1970"},
+        {"the later of the two", ScenarioWith({"eve1970", "last1969", "old"}), status::ok, "", "last1969"},
         {"a key holder that cannot be built", ScenarioWith({"ds"}, "!CKR_ATTRIBUTE_TYPE_INVALID"), status::noCert,
          "No Cert!!", nullptr},
         {"listing refused", ScenarioWith({"ds"}) + "answer C_FindObjectsInit CKR_DEVICE_ERROR\n",

@@ -43,6 +43,7 @@ class SoftTokenLoginTest {
         "modern-pass, missing.p12, 32868, PKCS12 File Path Error!",
         "modern-pass, '', 32868, PKCS12 File Path Error!",
         "modern-pass, signer.der, 32870, PKCS12 Parse Error!",
+        "modern-pass, iterations.p12, 32870, PKCS12 Parse Error!",
     })
     void failuresReportTheirStatus(String password, String file, int status, String message) {
         assertEquals(status, login(password, file));

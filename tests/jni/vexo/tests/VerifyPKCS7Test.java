@@ -14,7 +14,7 @@ import org.junit.jupiter.api.TestMethodOrder;
 /**
  * Verification of signed data made by openssl smime -sign, through the Java class. The crypto
  * library is initialised by a software-token login (even one that fails); the first test runs
- * before it. Needs TZ=UTC0 for the time texts.
+ * before it. The time texts are the same in every time zone.
  */
 @TestMethodOrder(MethodOrderer.OrderAnnotation.class)
 class VerifyPKCS7Test {

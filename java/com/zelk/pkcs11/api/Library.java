@@ -1,0 +1,169 @@
+package com.zelk.pkcs11.api;
+
+import com.zelk.pkcs11.intf.jni.lib;
+import java.nio.ByteBuffer;
+import java.nio.CharBuffer;
+import java.nio.charset.CharacterCodingException;
+import java.nio.charset.Charset;
+import java.nio.charset.CharsetEncoder;
+import java.nio.charset.CoderResult;
+import java.nio.charset.CodingErrorAction;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Path;
+import java.util.Arrays;
+import java.util.Base64;
+import java.util.concurrent.locks.ReentrantLock;
+
+/**
+ * The one door to the natives. They keep one state for the process, and an operation's results
+ * are read by later getter calls, so every use holds {@link #LOCK} across the operation and its
+ * getters. The fields below describe what this API last asked of that state; they are guarded by
+ * the same lock.
+ */
+final class Library {
+    private Library() {}
+
+    static final int SOFTWARE_TOKEN = 1;
+    static final int HARDWARE_TOKEN = 2;
+
+    private static final ReentrantLock LOCK = new ReentrantLock();
+
+    /** The token type this API last set; 0 before it set any. */
+    private static int tokenType;
+    /** The crypto library's tables are loaded (verification needs them). */
+    private static boolean cryptoReady;
+    /** The hardware token whose card the library holds, or null. */
+    static HardwareToken openHardware;
+    /** The software token whose file the library holds, or null. */
+    static SoftwareToken loggedInSoftware;
+    /** The hardware token whose certificate selection the library holds, or null. */
+    static HardwareToken selectionOwner;
+
+    /** A piece of work done under the lock. */
+    interface Call<T> {
+        T run() throws VexoException;
+    }
+
+    static <T> T locked(Call<T> call) throws VexoException {
+        LOCK.lock();
+        try {
+            return call.run();
+        } finally {
+            LOCK.unlock();
+        }
+    }
+
+    /** Sets the token type and returns the driver probe's status. */
+    static int setTokenType(int type) {
+        int status = lib.jniSetTokenType(type);
+        tokenType = type;
+        return status;
+    }
+
+    /** Sets the token type when the library has another one; the driver probe's answer is not needed then. */
+    static void useTokenType(int type) {
+        if (tokenType != type) setTokenType(type);
+    }
+
+    static void check(int status) throws VexoException {
+        if (status != 0) throw VexoException.forStatus(status, message());
+    }
+
+    static String message() {
+        return text(lib.jniGetErrorMsg());
+    }
+
+    /** The library's texts are 8-bit; certificate names carry their values' bytes, mostly UTF-8. */
+    static String text(byte[] bytes) {
+        return new String(bytes, StandardCharsets.UTF_8);
+    }
+
+    static byte[] base64(byte[] der) {
+        return Base64.getEncoder().encode(der);
+    }
+
+    static byte[] fromBase64(byte[] text) {
+        return Base64.getDecoder().decode(text);
+    }
+
+    /**
+     * Verification needs the crypto library's tables, which only a driver load or a PKCS#12 login
+     * loads. A software-token login without a file loads them and fails before it touches a loaded
+     * key; the token type is put back afterwards.
+     */
+    static void ensureCryptoReady() {
+        if (cryptoReady) return;
+        int previous = tokenType;
+        useTokenType(SOFTWARE_TOKEN);
+        lib.jniLogin(new byte[0], 0, new byte[0], 0);
+        if (previous != 0) useTokenType(previous);
+        cryptoReady = true;
+    }
+
+    /** Every software-token login loads the crypto library's tables, whatever its outcome. */
+    static void cryptoLoaded() {
+        cryptoReady = true;
+    }
+
+    /** A path as the library opens it: in the system's file name encoding. */
+    static byte[] pathBytes(Path path) throws BadInputException {
+        String name = path.toString();
+        Charset charset;
+        try {
+            charset = Charset.forName(System.getProperty("sun.jnu.encoding", Charset.defaultCharset().name()));
+        } catch (RuntimeException unknown) {
+            charset = Charset.defaultCharset();
+        }
+        try {
+            ByteBuffer encoded = strictEncoder(charset).encode(CharBuffer.wrap(name));
+            return Arrays.copyOfRange(encoded.array(), encoded.position(), encoded.limit());
+        } catch (CharacterCodingException e) {
+            throw new BadInputException("the file name cannot be written in the system's file name encoding ("
+                    + charset.name() + "): " + name, VexoException.NOT_CALLED, "");
+        }
+    }
+
+    /**
+     * A PIN as UTF-8 bytes. The characters are zeroed at once; the caller zeroes the bytes after use.
+     * A zero character would end the PIN early inside the library, so it is refused.
+     */
+    static byte[] pinBytes(char[] pin) throws BadInputException {
+        // Sized for the worst case, so that the encoder leaves no copy behind in a grown buffer.
+        ByteBuffer encoded = ByteBuffer.allocate(pin.length * 3);
+        try {
+            for (char c : pin) {
+                if (c == 0) throw new BadInputException("a PIN or password must not contain a zero character",
+                        VexoException.NOT_CALLED, "");
+            }
+            CharsetEncoder encoder = strictEncoder(StandardCharsets.UTF_8);
+            CoderResult result = encoder.encode(CharBuffer.wrap(pin), encoded, true);
+            if (!result.isUnderflow()) result.throwException();
+            encoder.flush(encoded);
+            return Arrays.copyOf(encoded.array(), encoded.position());
+        } catch (CharacterCodingException e) {
+            throw new BadInputException("the PIN or password is not valid text", VexoException.NOT_CALLED, "");
+        } finally {
+            Arrays.fill(pin, '\0');
+            Arrays.fill(encoded.array(), (byte) 0);
+        }
+    }
+
+    private static CharsetEncoder strictEncoder(Charset charset) {
+        return charset.newEncoder()
+                .onMalformedInput(CodingErrorAction.REPORT)
+                .onUnmappableCharacter(CodingErrorAction.REPORT);
+    }
+
+    /** Signs with whatever the library's current token type signs with; under the lock. */
+    static byte[] signData(byte[] data) throws VexoException {
+        check(lib.jniSignPKCS7(data, data.length));
+        return fromBase64(lib.jniGetPKCS7Data());
+    }
+
+    /** Signs a file's whole content; under the lock. */
+    static byte[] signFile(Path file) throws VexoException {
+        byte[] path = pathBytes(file);
+        check(lib.jniSignPKCS7ByFile(path, path.length));
+        return fromBase64(lib.jniGetPKCS7Data());
+    }
+}

@@ -1,0 +1,36 @@
+package com.zelk.pkcs11.tool;
+
+import com.zelk.pkcs11.api.Pkcs7;
+import java.util.concurrent.Callable;
+import picocli.CommandLine.Command;
+import picocli.CommandLine.Option;
+import picocli.CommandLine.Parameters;
+
+@Command(name = "envelope", mixinStandardHelpOptions = true, versionProvider = Vexo.Version.class,
+        description = "Encrypts a file (or standard input) for the holder of a certificate as "
+        + "PKCS#7 enveloped data (triple DES, a fresh key for each message).")
+final class EnvelopeCommand implements Callable<Integer> {
+    @Option(names = {"-r", "--recipient"}, required = true, paramLabel = "CERT",
+            description = "The recipient's certificate, PEM or DER.")
+    String recipient;
+
+    @Parameters(index = "0", paramLabel = "FILE", description = "The data, or - for standard input.")
+    String input;
+
+    @Option(names = {"-o", "--out"}, paramLabel = "FILE",
+            description = "Where the enveloped data goes (default: FILE.p7m; standard output for standard input).")
+    String out;
+
+    @Option(names = "--outform", paramLabel = "FORM", defaultValue = "DER",
+            description = "DER or PEM (default: ${DEFAULT-VALUE}).")
+    Output.Form form;
+
+    @Override
+    public Integer call() throws Exception {
+        byte[] certificate = Output.readInput(recipient);
+        byte[] data = Output.readInput(input);
+        String target = out != null ? out : input.equals(Output.STANDARD) ? Output.STANDARD : input + ".p7m";
+        Output.write(target, Output.encode(form, "PKCS7", Pkcs7.envelope(certificate, data)));
+        return ExitCode.SUCCESS;
+    }
+}

@@ -1,0 +1,55 @@
+package com.zelk.pkcs11.tool;
+
+import com.zelk.pkcs11.api.CertificateKind;
+import com.zelk.pkcs11.api.HardwareToken;
+import com.zelk.pkcs11.api.SigningToken;
+import java.nio.file.Path;
+import java.util.concurrent.Callable;
+import picocli.CommandLine.Command;
+import picocli.CommandLine.Mixin;
+import picocli.CommandLine.Option;
+import picocli.CommandLine.Parameters;
+
+@Command(name = "sign", mixinStandardHelpOptions = true, versionProvider = Vexo.Version.class,
+        description = "Signs a file (or standard input) as PKCS#7 signed data with the content inside: "
+        + "one signer, SHA-256, the signer certificate included.")
+final class SignCommand implements Callable<Integer> {
+    @Mixin
+    TokenOptions token;
+
+    @Parameters(index = "0", paramLabel = "FILE", description = "The file to sign, or - for standard input.")
+    String input;
+
+    @Option(names = {"-o", "--out"}, paramLabel = "FILE",
+            description = "Where the signature goes (default: FILE.p7s; standard output for standard input).")
+    String out;
+
+    @Option(names = "--outform", paramLabel = "FORM", defaultValue = "DER",
+            description = "DER or PEM (default: ${DEFAULT-VALUE}).")
+    Output.Form form;
+
+    @Option(names = "--kind", paramLabel = "KIND", defaultValue = "signing",
+            description = "The card's certificate to sign with: signing or encryption (default: ${DEFAULT-VALUE}).")
+    CertificateKind kind;
+
+    @Override
+    public Integer call() throws Exception {
+        boolean fromStdin = input.equals(Output.STANDARD);
+        if (fromStdin && token.pinFromStdin()) {
+            throw ToolFailure.usage("the data and the PIN cannot both come from stdin");
+        }
+        byte[] data = fromStdin ? Output.readInput(input) : null;
+        if (!fromStdin) Output.readable(input);
+        String target = out != null ? out : fromStdin ? Output.STANDARD : input + ".p7s";
+        byte[] signature;
+        try (SigningToken opened = token.open()) {
+            token.login(opened);
+            // The card may hold several certificates; a PKCS#12 file signs with its own.
+            if (opened instanceof HardwareToken) opened.selectCertificate(kind);
+            signature = fromStdin ? opened.sign(data) : opened.signFile(Path.of(input));
+            opened.logout();
+        }
+        Output.write(target, Output.encode(form, "PKCS7", signature));
+        return ExitCode.SUCCESS;
+    }
+}

@@ -1,0 +1,40 @@
+package com.zelk.pkcs11.tool;
+
+import com.zelk.pkcs11.api.HardwareToken;
+import com.zelk.pkcs11.api.SigningToken;
+import com.zelk.pkcs11.api.SoftwareToken;
+import com.zelk.pkcs11.api.VexoException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import picocli.CommandLine.Option;
+
+/** The token options of the commands that sign or select: the card by default, or a PKCS#12 file. */
+final class TokenOptions {
+    @Option(names = "--p12", paramLabel = "FILE",
+            description = "Use this PKCS#12 file as the token instead of the card.")
+    Path p12;
+
+    @Option(names = "--pin-source", paramLabel = "SOURCE", converter = PinSource.Converter.class,
+            description = "Where the PIN (or the PKCS#12 password) comes from: " + PinSource.FORMS
+                    + " (first line). Without it the PIN is asked for on the terminal, without echo.")
+    PinSource pinSource;
+
+    boolean pinFromStdin() {
+        return pinSource != null && pinSource.kind == PinSource.Kind.STDIN;
+    }
+
+    /** Opens the card, or checks that the PKCS#12 file can be read before its password is asked for. */
+    SigningToken open() throws VexoException, ToolFailure {
+        if (p12 == null) return HardwareToken.open();
+        if (!Files.isRegularFile(p12) || !Files.isReadable(p12)) {
+            throw ToolFailure.badInput(p12 + ": no such readable file");
+        }
+        return new SoftwareToken(p12);
+    }
+
+    /** Reads the PIN and logs in; the PIN is zeroed by the login. */
+    void login(SigningToken token) throws VexoException, ToolFailure {
+        String prompt = p12 == null ? "PIN for the token: " : "Password for " + p12 + ": ";
+        token.login(PinSource.read(pinSource, prompt));
+    }
+}

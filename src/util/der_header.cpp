@@ -1,0 +1,30 @@
+#include "util/der_header.hpp"
+
+#include <cstdint>
+
+namespace vexo {
+
+bool ReadDerHeader(const unsigned char* bytes, std::size_t end, std::size_t pos, DerHeader& header) {
+    if (pos >= end) return false;
+    std::size_t q = pos + 1;
+    // A high tag number goes on in the following octets while their top bit is set.
+    if ((bytes[pos] & 0x1F) == 0x1F) {
+        while (q < end && (bytes[q] & 0x80)) ++q;
+        ++q;
+    }
+    if (q >= end) return false;
+    const unsigned char first = bytes[q++];
+    std::size_t length = first;
+    if (first & 0x80) {
+        const std::size_t count = first & 0x7F;
+        if (count == 0 || count > sizeof(std::uint32_t) || count > end - q) return false;
+        length = 0;
+        for (std::size_t i = 0; i < count; ++i) length = (length << 8) | bytes[q++];
+    }
+    header.tag = bytes[pos];
+    header.size = q - pos;
+    header.length = length;
+    return true;
+}
+
+}  // namespace vexo

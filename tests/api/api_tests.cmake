@@ -1,0 +1,59 @@
+# Tests of the Java API and the vexo tool: JUnit 5 in real JVMs, the tool run from an installed
+# prefix with an empty environment, openssl and BouncyCastle as the peers that check the results.
+
+set(VEXO_BC_JARS /usr/share/java/bcprov.jar /usr/share/java/bcpkix.jar /usr/share/java/bcutil.jar)
+file(GLOB_RECURSE VEXO_API_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.java)
+add_jar(vexo-api-tests
+  SOURCES ${VEXO_API_TEST_SOURCES}
+  INCLUDE_JARS vexo-jni ${VEXO_BC_JARS} ${VEXO_JUNIT_DIR}/junit-jupiter-api.jar
+    ${VEXO_JUNIT_DIR}/junit-jupiter-params.jar ${VEXO_JUNIT_DIR}/apiguardian-api.jar ${VEXO_JUNIT_DIR}/opentest4j.jar
+  OUTPUT_DIR ${CMAKE_BINARY_DIR}/tests/java)
+get_target_property(VEXO_API_TESTS_JAR vexo-api-tests JAR_FILE)
+string(JOIN ":" VEXO_BC_CLASS_PATH ${VEXO_BC_JARS})
+
+# The install rules, run into an empty prefix: the tool tests use what a user would install.
+set(VEXO_TEST_PREFIX ${VEXO_TEST_WORK_DIR}/prefix)
+add_test(NAME tool_install
+  COMMAND bash -c "rm -rf \"$1\" && \"$2\" --install \"$3\" --prefix \"$1\" >/dev/null"
+    tool_install ${VEXO_TEST_PREFIX} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
+set_tests_properties(tool_install PROPERTIES FIXTURES_SETUP tool_prefix)
+
+# Every public member of the natives' class and of the API has Javadoc: doclint finds none missing.
+add_test(NAME javadoc_complete
+  COMMAND bash -c "out=$(mktemp -d) && trap 'rm -rf \"$out\"' EXIT && \"$@\" -Werror -d \"$out\"" javadoc
+    ${VEXO_JAVADOC_COMMAND})
+
+# One JUnit class in its own JVM, with the driver folder on the loader's search path, the tool's
+# prefix, and any further NAME=value settings.
+function(vexo_add_api_junit name class driver_dir)
+  add_test(NAME ${name}
+    COMMAND ${VEXO_API_LAUNCH_PREFIX} ${VEXO_JVM_PREFIX} ${Java_JAVA_EXECUTABLE}
+      -Djava.library.path=${CMAKE_BINARY_DIR}/lib ${VEXO_TOOL_JAVA_HOME_OPTION}
+      -Dvexo.test.work=${VEXO_TEST_WORK_DIR}
+      -Dvexo.test.source=${PROJECT_SOURCE_DIR}/tests
+      -Dvexo.test.fixtures=${CMAKE_BINARY_DIR}/tests/fixtures
+      -Dvexo.test.softtokens=${VEXO_SOFT_TOKENS_DIR}
+      -Dvexo.test.softhsm=${VEXO_SOFTHSM_TOKEN_DIR}
+      -Dvexo.test.prefix=${VEXO_TEST_PREFIX}
+      -Dvexo.test.drivers=${CMAKE_BINARY_DIR}/tests/fixtures/drivers
+      -jar ${VEXO_JUNIT_LAUNCHER}
+      --disable-banner --fail-if-no-tests --details=tree
+      --class-path ${VEXO_API_TESTS_JAR}:${VEXO_JNI_JAR}:${VEXO_BC_CLASS_PATH}
+      --select-class ${class}
+    WORKING_DIRECTORY ${VEXO_TEST_WORK_DIR})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=${driver_dir};${ARGN}"
+    FIXTURES_REQUIRED "soft_tokens;tool_prefix")
+endfunction()
+
+vexo_add_api_junit(api_no_token vexo.api.tests.ApiTest ${VEXO_DRIVERS_NONE})
+vexo_add_api_junit(api_threads vexo.api.tests.ConcurrentCallersTest ${VEXO_DRIVERS_NONE})
+vexo_add_api_junit(tool_no_token vexo.api.tests.ToolTest ${VEXO_DRIVERS_NONE})
+
+# With pcscd showing the virtual reader and SoftHSM (or the fault module) behind the driver names.
+set(VEXO_API_LAUNCH_PREFIX ${PROJECT_SOURCE_DIR}/tests/fixtures/with_pcscd.sh)
+vexo_add_api_junit(api_card vexo.api.tests.HardwareTokenTest ${VEXO_DRIVERS_SOFTHSM}
+  SOFTHSM2_CONF=${VEXO_SOFTHSM_TOKEN_DIR}/softhsm2.conf)
+vexo_add_api_junit(tool_card vexo.api.tests.ToolCardTest ${VEXO_DRIVERS_SOFTHSM}
+  SOFTHSM2_CONF=${VEXO_SOFTHSM_TOKEN_DIR}/softhsm2.conf)
+set_tests_properties(api_card tool_card PROPERTIES FIXTURES_REQUIRED "soft_tokens;tool_prefix;softhsm_token")
+unset(VEXO_API_LAUNCH_PREFIX)
