@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, when any is missing.
+# Installs the Debian packages the build, the tests, the demo and the benchmarks need, when any is
+# missing.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,7 @@ packages=(
   softhsm2 opensc
   pcscd libpcsclite-dev vsmartcard-vpcd
   libbcprov-java libbcpkix-java
+  gnuplot-nox python3 time
 )
 
 missing=()

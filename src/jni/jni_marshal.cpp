@@ -1,7 +1,9 @@
 #include "jni/jni_marshal.hpp"
 
-#include <cstring>
 #include <openssl/crypto.h>
+#include <cstring>
+
+#include "state/library_state.hpp"
 
 namespace vexo::jni {
 namespace {
@@ -68,10 +70,8 @@ jbyteArray HandOverToJava(JNIEnv* env, std::string& field) {
     jbyteArray array = env->NewByteArray(n);
     if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(field.data()));
     // Without an array (the VM is out of memory) the text stays for a later call.
-    if (array) {
-        field.clear();
-        field.shrink_to_fit();
-    }
+    // Its storage may serve the next large result.
+    if (array) KeepAsSpare(field);
     return array;
 }
 

@@ -28,8 +28,8 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniHash(JNIEnv* env, jc
     });
 }
 
-JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniHashFile(JNIEnv* env, jclass, jbyteArray path,
-                                                                     jint length, jint) {
+JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniHashFile(JNIEnv* env, jclass, jbyteArray path, jint length,
+                                                                     jint) {
     return RunOperation(Publish::statusAndMessage, [&] {
         const ArgumentBuffer pathText(env, path, length);
         return vexo::HashFile(pathText.text());
@@ -45,7 +45,8 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSymEncrypt(JNIEnv* e
                                                                        jint dataLength) {
     return RunOperation(Publish::statusAndMessage, [&] {
         const ArgumentBuffer keyBytes(env, key, keyLength);
-        const ArgumentBuffer dataBytes(env, data, dataLength);
+        // The cipher only reads its data: it is read in place.
+        const ArrayView dataBytes(env, data, dataLength);
         return vexo::SymEncrypt(keyBytes.bytes(), keyBytes.size(), dataBytes.bytes(),
                                 static_cast<std::int64_t>(dataBytes.size()), State().symEncryptedData);
     });
@@ -56,8 +57,12 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSymDecrypt(JNIEnv* e
                                                                        jint textLength) {
     return RunOperation(Publish::statusAndMessage, [&] {
         const ArgumentBuffer keyBytes(env, key, keyLength);
-        const ArgumentBuffer cipherText(env, text, textLength);
-        return vexo::SymDecrypt(keyBytes.bytes(), keyBytes.size(), cipherText.text(), State().symDecryptedData);
+        // The text is only read: in place, up to its first zero byte.
+        const ArrayView cipherText(env, text, textLength);
+        return vexo::SymDecrypt(
+            keyBytes.bytes(), keyBytes.size(),
+            vexo::TextArgument(reinterpret_cast<const char*>(cipherText.bytes()), cipherText.size()),
+            State().symDecryptedData);
     });
 }
 

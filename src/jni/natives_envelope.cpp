@@ -10,6 +10,7 @@
 
 using vexo::State;
 using vexo::jni::ArgumentBuffer;
+using vexo::jni::ArrayView;
 using vexo::jni::Publish;
 using vexo::jni::RunGetter;
 using vexo::jni::RunOperation;
@@ -21,7 +22,8 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniCertEncrypt(JNIEnv* 
                                                                         jint dataLength) {
     return RunOperation(Publish::statusAndMessage, [&] {
         const ArgumentBuffer certText(env, cert, certLength);
-        const ArgumentBuffer dataBytes(env, data, dataLength);
+        // Enveloping only reads the data: it is read in place.
+        const ArrayView dataBytes(env, data, dataLength);
         return vexo::CertEncrypt(certText.text(), dataBytes.bytes(), dataBytes.size(), State().certEncryptedData);
     });
 }

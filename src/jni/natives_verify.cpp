@@ -9,7 +9,7 @@
 #include "state/library_state.hpp"
 
 using vexo::State;
-using vexo::jni::ArgumentBuffer;
+using vexo::jni::ArrayView;
 using vexo::jni::Publish;
 using vexo::jni::RunGetter;
 using vexo::jni::RunOperation;
@@ -20,8 +20,10 @@ extern "C" {
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniVerifyPKCS7(JNIEnv* env, jclass, jbyteArray text,
                                                                         jint length) {
     return RunOperation(Publish::statusAndMessage, [&] {
-        const ArgumentBuffer signedText(env, text, length);
-        return vexo::VerifyAndReadSigner(signedText.text());
+        // Verification only reads the text: it is read in place, up to its first zero byte.
+        const ArrayView signedText(env, text, length);
+        return vexo::VerifyAndReadSigner(
+            vexo::TextArgument(reinterpret_cast<const char*>(signedText.bytes()), signedText.size()));
     });
 }
 

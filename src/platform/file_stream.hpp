@@ -21,6 +21,8 @@ public:
     std::int64_t size() const;
     // Reads up to count bytes from the current position; returns how many were read.
     std::size_t read(void* buffer, std::size_t count);
+    // True once a read has failed, as opposed to having reached the end of the file.
+    bool failed() const { return file_ && std::ferror(file_) != 0; }
     void close();
 
 private:

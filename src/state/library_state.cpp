@@ -15,9 +15,27 @@ LibraryState& State() {
     return *state;
 }
 
-void ClearOpMessage() { State().opMessage.clear(); }
+HandedText TakeSpareText() {
+    HandedText text;
+    text.swap(State().spareText);
+    text.clear();
+    return text;
+}
 
-void SetOpMessage(const char* text) { State().opMessage.assign(text ? text : ""); }
+void KeepAsSpare(HandedText& text) {
+    HandedText& spare = State().spareText;
+    if (text.capacity() > spare.capacity()) spare.swap(text);
+    text.clear();
+    text.shrink_to_fit();
+}
+
+void ClearOpMessage() {
+    State().opMessage.clear();
+}
+
+void SetOpMessage(const char* text) {
+    State().opMessage.assign(text ? text : "");
+}
 
 void ReportCryptoError() {
     LibraryState& s = State();
@@ -40,8 +58,8 @@ void ReportCryptoError() {
         reasonText = reason;
     }
     ClearOpMessage();
-    std::snprintf(s.opMessage.data(), s.opMessage.capacity, "error:%08lX:%s:%s:%s", code, libText,
-                  func ? func : "", reasonText);
+    std::snprintf(s.opMessage.data(), s.opMessage.capacity, "error:%08lX:%s:%s:%s", code, libText, func ? func : "",
+                  reasonText);
 }
 
 void PublishResult(Publish mode, int result) {

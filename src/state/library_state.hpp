@@ -8,6 +8,7 @@
 #include "main/cert/cert_records.hpp"
 #include "util/fixed_text.hpp"
 #include "util/openssl_holders.hpp"
+#include "util/reusable_buffer.hpp"
 
 namespace vexo {
 
@@ -71,6 +72,12 @@ struct LibraryState {
     HandedText symEncryptedData;
     HandedText symDecryptedData;
 
+    // Memory kept from one call to the next, since a large allocation is mapped and faulted in
+    // afresh every time: the storage of the largest text handed over since it was last taken
+    // (the next large result is written into it) and one working buffer for the data paths.
+    HandedText spareText;
+    ReusableBuffer workBuffer;
+
     // Software token: the key and certificate of the PKCS#12 file given at login.
     FixedText<1024> softTokenPath;
     Owned<EVP_PKEY> softTokenKey;
@@ -88,6 +95,11 @@ struct LibraryState {
 
 // The one state record of the library.
 LibraryState& State();
+
+// Empty storage for a new handed-over text: the spare, with the capacity it has.
+HandedText TakeSpareText();
+// Empties a handed-over text, keeping its storage as the spare when that is the larger.
+void KeepAsSpare(HandedText& text);
 
 // Operation-level reporting, used through the Operation scope (state/operation.hpp).
 void ClearOpMessage();

@@ -7,7 +7,10 @@
 
 namespace vexo {
 
-// Standard base64 (RFC 4648 alphabet, '=' padding), no line breaks on output.
+// Standard base64 (RFC 4648 alphabet, '=' padding), no line breaks on output. The decoder skips
+// LF and CR LF anywhere; any other character outside the alphabet, a third '=', or an alphabet
+// character after a '=' makes the text invalid. Characters after the last complete group of four
+// produce nothing.
 //
 // *length holds the output capacity on entry. On success it becomes the number of characters
 // (encoder, the terminating zero not counted) or bytes (decoder) written; when the capacity is too
@@ -16,6 +19,23 @@ namespace vexo {
 // would not fit a 32-bit length, returns -1 with *length unchanged.
 int Base64Encode(char* out, std::int32_t* length, const unsigned char* in, std::int32_t inLength);
 int Base64Decode(unsigned char* out, std::int32_t* length, const char* in, std::int32_t inLength);
+
+// Characters of the text of n bytes: 4 * ceil(n / 3).
+constexpr std::size_t Base64TextLength(std::size_t n) {
+    return (n + 2) / 3 * 4;
+}
+// Bytes that a text of n characters can decode to at most.
+constexpr std::size_t Base64DecodedBound(std::size_t n) {
+    return n / 4 * 3;
+}
+
+// Writes the Base64TextLength(n) characters of in[0..n) to out, without a terminator. Input
+// blocks whose length is a multiple of 3 encode to consecutive parts of one text.
+void EncodeBase64Into(char* out, const unsigned char* in, std::size_t n);
+
+// Decodes in[0..n) into out, which must hold Base64DecodedBound(n) bytes, in one pass; *written
+// gets the bytes decoded. False for an invalid text, which may leave part of its bytes in out.
+bool DecodeBase64Into(unsigned char* out, std::size_t* written, const char* in, std::size_t n);
 
 // Encodes into a string of exactly the needed size (empty for empty input). False when the input
 // is too large for a base64 text.

@@ -1,11 +1,15 @@
 #include "main/crypto/digest.hpp"
 
+#include <openssl/evp.h>
 #include <openssl/sha.h>
+
+#include <new>
 
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
-#include "util/whole_file.hpp"
+#include "util/file_blocks.hpp"
+#include "util/openssl_holders.hpp"
 
 namespace vexo {
 namespace {
@@ -34,9 +38,27 @@ int HashData(const unsigned char* data, std::int64_t length) {
 
 int HashFile(const char* path) {
     Operation op;
-    const FileBytes file = LoadWholeFile(path);
-    if (!file.data || file.size <= 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
-    return HashBytes(op, file.data.get(), file.size);
+    // The file is digested block by block as it is read, so it is never held in memory whole and
+    // its size is not bounded by what one buffer can hold.
+    const Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
+    if (!ctx) throw std::bad_alloc();
+    if (EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1)
+        return op.Fail(status::internalError, msg::internalError);
+    bool digested = true;
+    std::uint64_t bytes = 0;
+    const FileBlocksEnd end = ReadFileInBlocks(
+        path,
+        [&](const unsigned char* block, std::size_t length) {
+            digested = digested && EVP_DigestUpdate(ctx.get(), block, length) == 1;
+        },
+        &bytes);
+    // A file that cannot be read to its end is not digested in part: its digest would be another's.
+    if (end != FileBlocksEnd::complete || bytes == 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
+    unsigned char digest[kSha1Length];
+    if (!digested || EVP_DigestFinal_ex(ctx.get(), digest, nullptr) != 1)
+        return op.Fail(status::internalError, msg::internalError);
+    EncodeBase64Text(digest, sizeof digest, State().hashedData);
+    return op.Ok();
 }
 
 }  // namespace vexo

@@ -10,6 +10,7 @@
 #include "state/operation.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
+#include "util/base64_writer.hpp"
 #include "util/openssl_holders.hpp"
 
 namespace vexo {
@@ -31,35 +32,45 @@ struct Direction {
     const char* updateFailed;
     const char* finalFailed;
 };
-constexpr Direction kEncrypt = {1, status::symEncryptFailed, msg::encryptInit, msg::encryptUpdate,
-                                msg::encryptFinal};
-constexpr Direction kDecrypt = {0, status::symDecryptFailed, msg::decryptInit, msg::decryptUpdate,
-                                msg::decryptFinal};
+constexpr Direction kEncrypt = {1, status::symEncryptFailed, msg::encryptInit, msg::encryptUpdate, msg::encryptFinal};
+constexpr Direction kDecrypt = {0, status::symDecryptFailed, msg::decryptInit, msg::decryptUpdate, msg::decryptFinal};
 
 // Runs the cipher over in[0..length) (length below INT32_MAX - 8) and sets result to the base64
-// of its output. The output is wiped before it is released: in decryption it is the plaintext.
+// of its output. The input is taken in pieces whose output is turned into text at once, so the
+// whole output is never held; what is held of it is wiped: in decryption it is the plaintext.
 int CipherPass(Operation& op, const Direction& direction, const CipherKey& key, const unsigned char* in,
                std::size_t length, std::string& result) {
     const Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
-    std::vector<unsigned char> out((length / 8 + 1) * 8);
-    int written = 0;
-    int last = 0;
     if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_cbc(), nullptr, key.bytes, kSymIv, direction.encrypt) != 1)
         return op.Fail(direction.failure, direction.initFailed);
+
+    constexpr std::size_t kPiece = 48 * 1024;  // whole cipher blocks and whole groups of text
+    std::vector<unsigned char> out(kPiece + 8);
+    std::string text = TakeSpareText();
+    text.reserve(Base64Writer::TextLength((length / 8 + 1) * 8));
+    Base64Writer writer(text);
     int status = status::ok;
-    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, in, static_cast<int>(length)) != 1) {
-        status = op.Fail(direction.failure, direction.updateFailed);
-    } else if (EVP_CipherFinal_ex(ctx.get(), out.data() + written, &last) != 1) {
-        status = op.Fail(direction.failure, direction.finalFailed);
-    } else {
-        std::string text;
-        if (EncodeBase64Text(out.data(), static_cast<std::size_t>(written + last), text)) {
-            result = std::move(text);
+    for (std::size_t at = 0; at < length && status == status::ok; at += kPiece) {
+        const std::size_t n = length - at < kPiece ? length - at : kPiece;
+        int written = 0;
+        if (EVP_CipherUpdate(ctx.get(), out.data(), &written, in + at, static_cast<int>(n)) != 1) {
+            status = op.Fail(direction.failure, direction.updateFailed);
         } else {
-            status = op.Fail(direction.failure, direction.finalFailed);
+            writer.write(out.data(), static_cast<std::size_t>(written));
         }
     }
+    int last = 0;
+    if (status == status::ok && EVP_CipherFinal_ex(ctx.get(), out.data(), &last) != 1)
+        status = op.Fail(direction.failure, direction.finalFailed);
+    if (status == status::ok) writer.write(out.data(), static_cast<std::size_t>(last));
     OPENSSL_cleanse(out.data(), out.size());
+    if (status != status::ok) {
+        OPENSSL_cleanse(text.data(), text.size());
+        return status;
+    }
+    writer.finish();
+    KeepAsSpare(result);
+    result = std::move(text);
     return status;
 }
 
@@ -78,14 +89,17 @@ int SymEncrypt(const unsigned char* key, std::size_t keyLength, const unsigned c
     return CipherPass(op, kEncrypt, CipherKey(key, keyLength), data, static_cast<std::size_t>(length), result);
 }
 
-int SymDecrypt(const unsigned char* key, std::size_t keyLength, const char* text, std::string& result) {
+int SymDecrypt(const unsigned char* key, std::size_t keyLength, TextArgument text, std::string& result) {
     Operation op;
     if (int rc = MustBeReady(op)) return rc;
-    if (!text) return op.Fail(status::missingInput, msg::noDecryptData);
-    std::vector<unsigned char> cipherText;
-    if (!DecodeBase64Text(text, std::strlen(text), cipherText))
+    if (!text.present()) return op.Fail(status::missingInput, msg::noDecryptData);
+    // The ciphertext goes into the kept working buffer.
+    unsigned char* cipherText = State().workBuffer.Reserve(Base64DecodedBound(text.size()));
+    std::size_t cipherLength = 0;
+    if (!DecodeBase64Into(cipherText, &cipherLength, text.data(), text.size()))
         return op.Fail(status::missingInput, msg::decryptInputBase64);
-    return CipherPass(op, kDecrypt, CipherKey(key, keyLength), cipherText.data(), cipherText.size(), result);
+    if (cipherLength > INT32_MAX - 8) return op.Fail(status::symDecryptFailed, msg::decryptUpdate);
+    return CipherPass(op, kDecrypt, CipherKey(key, keyLength), cipherText, cipherLength, result);
 }
 
 }  // namespace vexo

@@ -1,15 +1,18 @@
 #include "main/pkcs7/envelope.hpp"
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs7.h>
 
 #include <climits>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "main/cert/cert_text.hpp"
+#include "state/library_state.hpp"
 #include "state/operation.hpp"
 #include "state/status_codes.hpp"
-#include "util/der_text.hpp"
+#include "util/base64_writer.hpp"
 #include "util/openssl_holders.hpp"
 
 namespace vexo {
@@ -20,7 +23,7 @@ int Envelope(Operation& op, const char* certText, const unsigned char* data, std
     const Owned<X509> cert = ParseCertText(certText);
     if (!cert) return op.Fail(status::certEncryptCannotStart, msg::envelopeD2iX509);
 
-    const Owned<PKCS7> p7(PKCS7_new());
+    Owned<PKCS7> p7(PKCS7_new());
     if (!p7) return op.Fail(status::certEncryptCannotStart, msg::envelopePkcs7New);
     if (PKCS7_set_type(p7.get(), NID_pkcs7_enveloped) != 1)
         return op.Fail(status::certEncryptFailed, msg::envelopeSetType);
@@ -30,18 +33,37 @@ int Envelope(Operation& op, const char* certText, const unsigned char* data, std
     if (!PKCS7_add_recipient(p7.get(), cert.get()))
         return op.Fail(status::certEncryptFailed, msg::envelopeAddRecipient);
 
-    const Owned<BIO> writer(PKCS7_dataInit(p7.get(), nullptr));
+    Owned<BIO> writer(PKCS7_dataInit(p7.get(), nullptr));
     if (!writer) return op.Fail(status::certEncryptFailed, msg::envelopeDataInit);
     if (length > INT_MAX) return op.Fail(status::certEncryptFailed, msg::envelopeBioWrite);
     const int n = data ? static_cast<int>(length) : 0;
-    if (n > 0 && BIO_write(writer.get(), data, n) != n)
+    if (n > 0 && BIO_write(writer.get(), data, n) != n) {
+        // The data is read in place, so the crypto library's own buffer is where memory runs out:
+        // that is reported as the lack of memory it is.
+        if (op.CryptoErrorReason() == ERR_R_MALLOC_FAILURE) throw std::bad_alloc();
         return op.Fail(status::certEncryptFailed, msg::envelopeBioWrite);
+    }
     if (BIO_flush(writer.get()) <= 0) return op.Fail(status::certEncryptFailed, msg::envelopeBioFlush);
-    if (PKCS7_dataFinal(p7.get(), writer.get()) != 1)
-        return op.Fail(status::certEncryptFailed, msg::envelopeDataFinal);
+    if (PKCS7_dataFinal(p7.get(), writer.get()) != 1) return op.Fail(status::certEncryptFailed, msg::envelopeDataFinal);
 
-    std::string text;
-    if (!DerToBase64(p7.get(), i2d_PKCS7, text)) return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
+    // Each form is released as soon as the next exists: the enveloped data once it is encoded, the
+    // encoding once its text is made. Here the cipher's time outweighs fresh pages by far, so the
+    // encoding is not kept for the next call.
+    const int derLength = i2d_PKCS7(p7.get(), nullptr);
+    if (derLength <= 0) return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
+    std::string text = TakeSpareText();
+    {
+        const std::unique_ptr<unsigned char[]> der(new unsigned char[static_cast<std::size_t>(derLength)]);
+        unsigned char* end = der.get();
+        if (i2d_PKCS7(p7.get(), &end) != derLength) return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
+        writer.reset();
+        p7.reset();
+        text.reserve(Base64Writer::TextLength(static_cast<std::size_t>(derLength)));
+        Base64Writer textWriter(text);
+        textWriter.write(der.get(), static_cast<std::size_t>(derLength));
+        textWriter.finish();
+    }
+    KeepAsSpare(result);
     result = std::move(text);
     return op.Ok();
 }

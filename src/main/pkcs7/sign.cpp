@@ -100,7 +100,8 @@ SignStep MakeSignedDataText(X509* cert, EVP_PKEY* key, const unsigned char* data
         frame.prefix = std::move(der);
         length = 0;
     }
-    std::string out;
+    // The storage a handed-over text left behind serves, rather than fresh pages.
+    std::string out = TakeSpareText();
     out.reserve(Base64Writer::TextLength(frame.totalLength(length)));
     Base64Writer writer(out);
     writer.write(frame.prefix.data(), frame.prefix.size());
@@ -186,7 +187,10 @@ int SignAndKeep(Operation& op, const unsigned char* data, std::size_t length) {
     std::string text;
     const int result = s.tokenType == TokenType::software ? SignWithSoftToken(op, data, false, length, text, nullptr)
                                                           : SignWithToken(op, s.selected.get(), data, length, text);
-    if (result == status::ok) s.pkcs7Data = std::move(text);
+    if (result == status::ok) {
+        KeepAsSpare(s.pkcs7Data);
+        s.pkcs7Data = std::move(text);
+    }
     return result;
 }
 

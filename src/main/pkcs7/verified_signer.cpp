@@ -11,14 +11,16 @@
 
 namespace vexo {
 
-int VerifyAndReadSigner(const char* signedText) {
+int VerifyAndReadSigner(TextArgument signedText) {
     Operation op;
     LibraryState& s = State();
     VerifiedSignedData verified;
+    verified.contentText = TakeSpareText();
     int result = VerifyPKCS7(op, signedText, nullptr, false, nullptr, 0, verified);
     if (result != status::ok) return result;
 
-    EncodeBase64Text(verified.content.data(), verified.content.size(), s.verifiedContent);
+    KeepAsSpare(s.verifiedContent);
+    s.verifiedContent = std::move(verified.contentText);
     // The pairs describe the certificate read last; a block is made if none was yet.
     if (!s.sdaFields) s.sdaFields = std::make_unique<SdaFields>();
     for (auto& text : s.sdaFields->texts) text.clear();

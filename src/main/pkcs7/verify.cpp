@@ -7,30 +7,59 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "main/cert/cert_text.hpp"
+#include "main/pkcs7/content_split.hpp"
 #include "state/library_state.hpp"
 #include "state/operation.hpp"
 #include "state/status_codes.hpp"
-#include "util/der_text.hpp"
+#include "util/base64.hpp"
+#include "util/base64_writer.hpp"
 #include "util/openssl_holders.hpp"
 
 namespace vexo {
 namespace {
 
-// Reads what the content reader yields, at most limit bytes (the content is part of the signed
-// data's encoding, so it is always shorter than the text that carried it).
-std::vector<unsigned char> ReadContent(BIO* reader, std::size_t limit) {
-    std::vector<unsigned char> content(limit);
-    std::size_t total = 0;
-    while (total < limit) {
-        const std::size_t want = limit - total < INT_MAX ? limit - total : INT_MAX;
-        const int n = BIO_read(reader, content.data() + total, static_cast<int>(want));
-        if (n <= 0) break;
-        total += static_cast<std::size_t>(n);
+// The length of the signed data's own content, when it is of the plain data type; 0 otherwise.
+std::size_t AttachedDataLength(const PKCS7* p7) {
+    const PKCS7* inner = p7->d.sign ? p7->d.sign->contents : nullptr;
+    if (!inner || !PKCS7_type_is_data(inner) || !inner->d.data) return 0;
+    return static_cast<std::size_t>(ASN1_STRING_length(inner->d.data));
+}
+
+// Reads the content once through the reader, which digests it on the way, as base64 text into
+// text; then checks the signer's signature over that digest.
+int ReadAndVerifyContent(PKCS7* p7, BIO* reader, std::size_t contentLength, PKCS7_SIGNER_INFO* signer, X509* signerCert,
+                         std::string& text) {
+    text.clear();
+    text.reserve(Base64Writer::TextLength(contentLength));
+    Base64Writer writer(text);
+    constexpr int kBlock = 64 * 1024;
+    const std::unique_ptr<unsigned char[]> block(new unsigned char[kBlock]);
+    for (int n; (n = BIO_read(reader, block.get(), kBlock)) > 0;)
+        writer.write(block.get(), static_cast<std::size_t>(n));
+    writer.finish();
+    return PKCS7_signatureVerify(reader, p7, signer, signerCert);
+}
+
+// The same for content that lies in memory apart from the parsed signed data: the digesting
+// chain is written to (its end discards what it is given) and the text made from the same
+// piece while it is still in the cache, so the content is read where it is.
+int DigestAndVerifyContent(PKCS7* p7, BIO* digester, const unsigned char* content, std::size_t length,
+                           PKCS7_SIGNER_INFO* signer, X509* signerCert, std::string& text) {
+    text.clear();
+    text.reserve(Base64Writer::TextLength(length));
+    Base64Writer writer(text);
+    constexpr std::size_t kPiece = 192 * 1024;  // a multiple of 3: whole groups of text
+    for (std::size_t at = 0; at < length; at += kPiece) {
+        const std::size_t n = length - at < kPiece ? length - at : kPiece;
+        if (BIO_write(digester, content + at, static_cast<int>(n)) != static_cast<int>(n)) return 0;
+        writer.write(content + at, n);
     }
-    content.resize(total);
-    return content;
+    writer.finish();
+    return PKCS7_signatureVerify(digester, p7, signer, signerCert);
 }
 
 // True when the crypto library can set up every digest the signed data names. OpenSSL 3.0's
@@ -52,11 +81,11 @@ bool DigestsCanBeSetUp(const PKCS7* p7) {
 
 }  // namespace
 
-int VerifyPKCS7(Operation& op, const char* signedText, const char* certText, bool detached,
+int VerifyPKCS7(Operation& op, TextArgument signedText, const char* certText, bool detached,
                 const unsigned char* detachedContent, std::size_t detachedLength, VerifiedSignedData& result) {
     LibraryState& s = State();
     if (!s.cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
-    const std::size_t textLength = signedText ? std::strlen(signedText) : 0;
+    const std::size_t textLength = signedText.size();
     if (textLength < 2) return op.Fail(status::missingInput, msg::verifyInputBase64);
     if (detached && !detachedContent) return op.Fail(status::missingInput, msg::verifyInputSource);
 
@@ -66,28 +95,63 @@ int VerifyPKCS7(Operation& op, const char* signedText, const char* certText, boo
         if (!givenCert) return op.Fail(status::verifyFailed, msg::verifyD2iCert);
     }
 
-    const Owned<PKCS7> p7 = Base64ToObject(signedText, textLength, textLength, d2i_PKCS7);
+    Owned<PKCS7> p7;
+    // Signed data of the usual form is parsed without its content, which is then read where it
+    // lies in the decoded bytes rather than from a copy of it.
+    ContentSplit split;
+    bool contentApart = false;
+    {
+        // The decoded signed data goes into the kept working buffer.
+        unsigned char* der = s.workBuffer.Reserve(Base64DecodedBound(textLength));
+        std::size_t derLength = 0;
+        if (DecodeBase64Into(der, &derLength, signedText.data(), textLength) && derLength > 0 &&
+            derLength <= static_cast<std::size_t>(LONG_MAX)) {
+            contentApart = SplitOutContent(der, derLength, split);
+            const unsigned char* p = contentApart ? split.withoutContent.data() : der;
+            const std::size_t n = contentApart ? split.withoutContent.size() : derLength;
+            p7.reset(d2i_PKCS7(nullptr, &p, static_cast<long>(n)));
+        }
+    }
     if (!p7) return op.Fail(status::verifyFailed, msg::verifyD2iPkcs7);
 
     STACK_OF(PKCS7_SIGNER_INFO)* signers = PKCS7_get_signer_info(p7.get());
     if (!signers) return op.Fail(status::verifyFailed, msg::verifySignerInfo);
     if (sk_PKCS7_SIGNER_INFO_num(signers) != 1) return op.Fail(status::verifyFailed, msg::verifySignerCount);
+    PKCS7_SIGNER_INFO* signer = sk_PKCS7_SIGNER_INFO_value(signers, 0);
     // Found by issuer and serial among the certificates inside; owned by the PKCS#7.
-    X509* signerCert = PKCS7_cert_from_signer_info(p7.get(), sk_PKCS7_SIGNER_INFO_value(signers, 0));
+    X509* signerCert = PKCS7_cert_from_signer_info(p7.get(), signer);
 
     VerifiedSignedData verified;
+    // Storage that comes with an empty text in result serves the content's text.
+    if (result.contentText.empty()) verified.contentText.swap(result.contentText);
     int ok = 0;
     // PKCS7_NOVERIFY: only the signature over the content is checked, against the certificate the
     // signed data carries. Callers judge the signer's chain and validity themselves from the texts
     // they get back, so no trust store takes part here.
     if (!detached) {
         // Signed data without content inside has nothing to read; the verification then fails.
-        if (!PKCS7_get_detached(p7.get())) {
-            const Owned<BIO> reader(PKCS7_dataDecode(p7.get(), nullptr, nullptr, nullptr));
-            if (!reader) return op.Fail(status::verifyFailed, msg::verifyDataDecode);
-            verified.content = ReadContent(reader.get(), textLength);
+        if (contentApart || !PKCS7_get_detached(p7.get())) {
+            BIO* source = nullptr;
+            if (contentApart) {
+                source = BIO_new(BIO_s_null());
+                if (!source) throw std::bad_alloc();
+            }
+            // The reader takes the source into its chain; a reader not made leaves it to us.
+            const Owned<BIO> reader(PKCS7_dataDecode(p7.get(), nullptr, source, nullptr));
+            if (!reader) {
+                BIO_free(source);
+                return op.Fail(status::verifyFailed, msg::verifyDataDecode);
+            }
+            // What PKCS7_verify does without judging the signer's chain, in one pass that also
+            // yields the content's text.
+            if (signerCert && contentApart) {
+                ok = DigestAndVerifyContent(p7.get(), reader.get(), split.content, split.contentLength, signer,
+                                            signerCert, verified.contentText);
+            } else if (signerCert) {
+                ok = ReadAndVerifyContent(p7.get(), reader.get(), AttachedDataLength(p7.get()), signer, signerCert,
+                                          verified.contentText);
+            }
         }
-        ok = PKCS7_verify(p7.get(), nullptr, nullptr, nullptr, nullptr, PKCS7_NOVERIFY);
     } else {
         if (detachedLength > INT_MAX) return op.Fail(status::verifyFailed, msg::verifyFailed);
         const Owned<BIO> input(BIO_new(BIO_s_mem()));

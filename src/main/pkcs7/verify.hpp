@@ -2,17 +2,17 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include "state/operation.hpp"
+#include "util/text_argument.hpp"
 #include "util/openssl_holders.hpp"
 
 namespace vexo {
 
 struct VerifiedSignedData {
-    std::vector<unsigned char> content;  // attached case only
-    std::string signerCertText;          // base64 of the signer certificate's DER
-    Owned<X509> signer;                  // the signer certificate
+    std::string contentText;     // attached case only: base64 of the content
+    std::string signerCertText;  // base64 of the signer certificate's DER
+    Owned<X509> signer;          // the signer certificate
 };
 
 // Verifies base64 PKCS#7 signed data with exactly one signer against the signer certificate it
@@ -21,8 +21,7 @@ struct VerifiedSignedData {
 // returned. certText, when longer than two characters, must be a certificate text; it takes no
 // further part. result is set only on success. Status: ok, notReady,
 // missingInput or verifyFailed.
-int VerifyPKCS7(Operation& op, const char* signedText, const char* certText, bool detached,
-                const unsigned char* detachedContent, std::size_t detachedLength,
-                VerifiedSignedData& result);
+int VerifyPKCS7(Operation& op, TextArgument signedText, const char* certText, bool detached,
+                const unsigned char* detachedContent, std::size_t detachedLength, VerifiedSignedData& result);
 
 }  // namespace vexo

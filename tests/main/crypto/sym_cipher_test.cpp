@@ -147,6 +147,24 @@ TEST_F(SymCipherInteropTest, OpenSslDecryptsOurCiphertext) {
     EXPECT_EQ(plain, OpenSsl("-d", FromBase64(text)));
 }
 
+TEST_F(SymCipherInteropTest, DataOfManyPiecesBothWays) {
+    // Lengths around the pieces the cipher takes its input in.
+    for (const std::size_t length : {std::size_t{49151}, std::size_t{49152}, std::size_t{3 * 49152 + 5}}) {
+        std::string plain(length, '\0');
+        for (std::size_t i = 0; i < length; ++i) plain[i] = static_cast<char>(i * 13 + i / 509);
+        std::string text;
+        ASSERT_EQ(0, SymEncrypt(kKey, 24, Bytes(plain).data(), static_cast<std::int64_t>(length), text));
+        EXPECT_EQ(plain, OpenSsl("-d", FromBase64(text))) << length;
+
+        const std::string cipher = OpenSsl("-e", Bytes(plain));
+        std::string cipherText, back;
+        ASSERT_TRUE(EncodeBase64Text(reinterpret_cast<const unsigned char*>(cipher.data()), cipher.size(), cipherText));
+        ASSERT_EQ(0, SymDecrypt(kKey, 24, cipherText.c_str(), back)) << length;
+        const auto bytes = FromBase64(back);
+        EXPECT_EQ(plain, std::string(bytes.begin(), bytes.end())) << length;
+    }
+}
+
 TEST_F(SymCipherInteropTest, WeDecryptOpenSslCiphertext) {
     const std::string plain("made by the openssl command\n\0!", 30);
     const std::string cipher = OpenSsl("-e", Bytes(plain));

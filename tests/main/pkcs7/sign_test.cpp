@@ -142,7 +142,9 @@ TEST_F(SoftSigning, PeersAcceptTheSignature) {
     ASSERT_EQ(status::ok, test::AsOperation([&](Operation& op) {
                   return VerifyPKCS7(op, State().pkcs7Data.c_str(), nullptr, false, nullptr, 0, ours);
               }));
-    EXPECT_EQ(content, ours.content);
+    std::string contentText;
+    ASSERT_TRUE(EncodeBase64Text(content.data(), content.size(), contentText));
+    EXPECT_EQ(contentText, ours.contentText);
 }
 
 TEST_F(SoftSigning, RefusalsKeepTheEarlierSignature) {

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "support/cert_fixtures.hpp"
 #include "main/crypto/crypto_init.hpp"
 #include "state/library_state.hpp"
+#include "support/cert_fixtures.hpp"
 #include "support/operation_runner.hpp"
+#include "support/test_files.hpp"
 
 namespace vexo {
 namespace {
@@ -23,7 +24,9 @@ using test::FixturePath;
 using test::ReadBytes;
 using test::ToBase64;
 
-std::vector<unsigned char> Content() { return ReadBytes(FixturePath("content.bin")); }
+std::vector<unsigned char> Content() {
+    return ReadBytes(FixturePath("content.bin"));
+}
 
 // The signed data of a fixture with one byte of its content, or its last byte (inside the
 // signature), changed.
@@ -54,7 +57,7 @@ TEST_F(VerifyPKCS7Test, AttachedContentAndTheSignerCertificate) {
     for (const char* fixture : {"p7_attached.der", "p7_noattr.der"}) {
         VerifiedSignedData result;
         ASSERT_EQ(0, Verify(FileTextOf(fixture), result)) << fixture << ": " << State().opMessage.c_str();
-        EXPECT_EQ(Content(), result.content) << fixture;
+        EXPECT_EQ(ToBase64(Content()), result.contentText) << fixture;
         EXPECT_TRUE(State().opMessage.empty());
     }
     VerifiedSignedData result;
@@ -65,11 +68,55 @@ TEST_F(VerifyPKCS7Test, AttachedContentAndTheSignerCertificate) {
     EXPECT_EQ(CertTextOf("expired.pem"), result.signerCertText);
 }
 
+TEST_F(VerifyPKCS7Test, ContentOfManyReadsComesBackWhole) {
+    // Lengths around the pieces the content is read in and around the groups of three of its
+    // text; DER as the library signs, and BER with indefinite lengths and the content in pieces
+    // as streaming signers write it.
+    const test::TempFolder dir;
+    for (const bool streamed : {false, true}) {
+        for (const std::size_t length : {std::size_t{65536}, std::size_t{196609}, std::size_t{3 * 196608 + 2}}) {
+            std::vector<unsigned char> content(length);
+            for (std::size_t i = 0; i < length; ++i) content[i] = static_cast<unsigned char>(i * 7 + i / 251);
+            test::WriteBytes(dir.file("content"), content);
+            std::vector<std::string> args = {"cms",
+                                             "-sign",
+                                             "-binary",
+                                             "-nodetach",
+                                             "-noattr",
+                                             "-md",
+                                             "sha256",
+                                             "-outform",
+                                             "DER",
+                                             "-in",
+                                             dir.file("content"),
+                                             "-signer",
+                                             FixturePath("signer.pem"),
+                                             "-inkey",
+                                             FixturePath("signer.key"),
+                                             "-out",
+                                             dir.file("signed.der")};
+            if (streamed) args.push_back("-stream");
+            ASSERT_EQ(0, test::RunOpenssl(args, dir.file("log")));
+            VerifiedSignedData result;
+            ASSERT_EQ(0, Verify(ToBase64(ReadBytes(dir.file("signed.der"))), result)) << length << " " << streamed;
+            EXPECT_EQ(ToBase64(content), result.contentText) << length << " " << streamed;
+
+            // One changed content byte is found on both roads.
+            std::vector<unsigned char> der = ReadBytes(dir.file("signed.der"));
+            auto at = std::search(der.begin(), der.end(), content.begin() + 100, content.begin() + 140);
+            ASSERT_NE(der.end(), at);
+            at[5] ^= 0x01;
+            EXPECT_EQ(36879, Verify(ToBase64(der), result)) << length << " " << streamed;
+            EXPECT_EQ("verify error!!", State().opMessage.view());
+        }
+    }
+}
+
 TEST_F(VerifyPKCS7Test, EmptyContent) {
     VerifiedSignedData result;
-    result.content = {1, 2, 3};
+    result.contentText = "AQID";
     ASSERT_EQ(0, Verify(FileTextOf("p7_empty.der"), result));
-    EXPECT_TRUE(result.content.empty());
+    EXPECT_TRUE(result.contentText.empty());
 }
 
 TEST_F(VerifyPKCS7Test, Refusals) {
@@ -121,7 +168,7 @@ TEST_F(VerifyPKCS7Test, DetachedContentIsGivenSeparately) {
 
     VerifiedSignedData result;
     ASSERT_EQ(0, AsOperation(VerifyPKCS7, text.c_str(), nullptr, true, content.data(), content.size(), result));
-    EXPECT_TRUE(result.content.empty());
+    EXPECT_TRUE(result.contentText.empty());
     EXPECT_EQ(CertTextOf("signer.pem"), result.signerCertText);
     EXPECT_EQ(36879, AsOperation(VerifyPKCS7, text.c_str(), nullptr, true, altered.data(), altered.size(), result));
     EXPECT_EQ("verify error!!", State().opMessage.view());
@@ -149,7 +196,8 @@ TEST_F(VerifyPKCS7Test, AGivenCertificateMustParseButTakesNoPart) {
     VerifiedSignedData result;
     // Any certificate, even another one than the signer's.
     EXPECT_EQ(0, AsOperation(VerifyPKCS7, text.c_str(), CertTextOf("years.pem").c_str(), false, nullptr, 0, result));
-    EXPECT_EQ(0, AsOperation(VerifyPKCS7, text.c_str(), "ab", false, nullptr, 0, result));  // two characters: none given
+    EXPECT_EQ(0,
+              AsOperation(VerifyPKCS7, text.c_str(), "ab", false, nullptr, 0, result));  // two characters: none given
     EXPECT_EQ(36879, AsOperation(VerifyPKCS7, text.c_str(), "abcd", false, nullptr, 0, result));
     EXPECT_EQ("d2i_X509 ucax509Cert error!!", State().opMessage.view());
 }

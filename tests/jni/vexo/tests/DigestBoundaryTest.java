@@ -94,6 +94,43 @@ class DigestBoundaryTest {
         assertEquals(javaSha1(content), byFile);
     }
 
+    static String javaSha1OfFile(Path file) throws Exception {
+        MessageDigest sha1 = MessageDigest.getInstance("SHA-1");
+        try (var in = Files.newInputStream(file)) {
+            byte[] block = new byte[1 << 20];
+            for (int n; (n = in.read(block)) > 0; ) sha1.update(block, 0, n);
+        }
+        return Base64.getEncoder().encodeToString(sha1.digest());
+    }
+
+    @Test
+    void hashFileOfManyBlocksAndOfMoreThan2GiB() throws Exception {
+        byte[] content = new byte[3 * 131072 + 7];
+        for (int i = 0; i < content.length; i++) content[i] = (byte) (i * 131 + i / 977);
+        Path blocks = Files.write(dir.resolve("blocks.bin"), content);
+        // Sparse: 2 GiB + 3 bytes that take no disk space; a size no 32-bit count can hold.
+        Path large = dir.resolve("large.bin");
+        try (var file = new java.io.RandomAccessFile(large.toFile(), "rw")) {
+            file.setLength((1L << 31) + 3);
+            file.seek(1L << 30);
+            file.write(content, 0, 1000);
+        }
+        for (Path file : new Path[] {blocks, large}) {
+            byte[] path = file.toString().getBytes(StandardCharsets.UTF_8);
+            assertEquals(0, lib.jniHashFile(path, path.length, 0), file.toString());
+            assertEquals(javaSha1OfFile(file), text(lib.jniGetHashedData()), file.toString());
+        }
+    }
+
+    @Test
+    void hashFileOfAFileThatCannotBeReadIsRefused() throws Exception {
+        // A directory opens for reading but yields an error on its first read.
+        byte[] path = bytes(dir.toString());
+        assertEquals(8002, lib.jniHashFile(path, path.length, 0));
+        assertEquals("No File Err!", text(lib.jniGetErrorMsg()));
+        assertEquals(0, lib.jniGetHashedData().length);
+    }
+
     @Test
     void hashFileOfMissingOrEmptyFile() throws Exception {
         Path empty = Files.write(dir.resolve("empty"), new byte[0]);

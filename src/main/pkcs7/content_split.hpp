@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace vexo {
+
+// Signed data whose content lies inside it as one definite-length OCTET STRING of the data type,
+// split into the encoding of the same signed data with the content left out (as detached signed
+// data is encoded) and the place of the content in the original encoding. Parsing the short
+// form leaves the content where it is; the crypto library's parser would copy it.
+struct ContentSplit {
+    std::vector<unsigned char> withoutContent;
+    const unsigned char* content = nullptr;
+    std::size_t contentLength = 0;
+};
+
+// False when the encoding is not of that form (indefinite lengths, a content in pieces, another
+// content type, anything unexpected): such signed data is parsed whole instead.
+bool SplitOutContent(const unsigned char* der, std::size_t length, ContentSplit& split);
+
+}  // namespace vexo

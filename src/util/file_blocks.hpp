@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace vexo {
+
+inline constexpr std::size_t kFileBlockSize = 128 * 1024;
+
+enum class FileBlocksEnd {
+    complete,    // every byte up to the end of the file was handed over
+    cannotOpen,  // no such file, or not readable
+    readFailed,  // a read failed before the end: the bytes handed over are not the whole file
+};
+
+// Reads the file at path (8-bit text, opened as given) from its start to its end, handing each
+// block of at most kFileBlockSize bytes to consume in order, so that only one block is held in
+// memory whatever the file's size. *bytesRead gets the number of bytes handed over.
+FileBlocksEnd ReadFileInBlocks(const char* path, const std::function<void(const unsigned char*, std::size_t)>& consume,
+                               std::uint64_t* bytesRead);
+
+}  // namespace vexo
