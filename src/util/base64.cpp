@@ -1,5 +1,7 @@
 #include "util/base64.hpp"
 
+#include "util/base64_encode_kernel.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -12,7 +14,6 @@
 namespace vexo {
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr unsigned char kPad = 64;
 constexpr unsigned char kInvalid = 127;
 // The largest input whose text and terminator keep a 32-bit length.
@@ -23,7 +24,7 @@ constexpr std::size_t kLargestEncodable = (std::numeric_limits<std::int32_t>::ma
 constexpr std::array<unsigned char, 256> MakeDecodeMap() {
     std::array<unsigned char, 256> map{};
     for (auto& entry : map) entry = kInvalid;
-    for (unsigned char v = 0; v < 64; ++v) map[static_cast<unsigned char>(kAlphabet[v])] = v;
+    for (unsigned char v = 0; v < 64; ++v) map[static_cast<unsigned char>(kBase64Alphabet[v])] = v;
     map['='] = kPad;
     return map;
 }
@@ -123,25 +124,7 @@ __attribute__((target("avx2"))) std::size_t DecodeBlocksAvx2(const unsigned char
     return b;
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
-
-// Encoding twelve bits at a time: each entry holds the two characters of one 12-bit value.
-using PairTable = std::array<std::array<char, 2>, 4096>;
-constexpr PairTable MakePairTable() {
-    PairTable table{};
-    for (int v = 0; v < 4096; ++v) table[v] = {kAlphabet[v >> 6], kAlphabet[v & 63]};
-    return table;
-}
-constexpr PairTable kPairs = MakePairTable();
-
-inline void EncodeTriple(char* out, std::uint32_t bits) {
-    std::memcpy(out, kPairs[bits >> 12].data(), 2);
-    std::memcpy(out + 2, kPairs[bits & 0xFFF].data(), 2);
-}
 
 // Where the character-wise scan stands: significant characters so far (pads included), pads so
 // far, and the group being gathered.
@@ -225,7 +208,7 @@ bool DecodeText(const unsigned char* text, std::size_t n, unsigned char* out, st
             // while there is room for the second word's two spare bytes.
             const std::size_t start = i;
 #ifdef VEXO_BASE64_DECODE_AVX2
-            if (HasAvx2() && i + 32 <= n && w + 32 <= capacity) {
+            if (CpuHasAvx2() && i + 32 <= n && w + 32 <= capacity) {
                 const std::size_t room = (capacity - w - 8) / 24;
                 const std::size_t blocks = DecodeBlocksAvx2(text + i, std::min((n - i) / 32, room), out + w);
                 i += blocks * 32;
@@ -266,30 +249,9 @@ bool DecodeText(const unsigned char* text, std::size_t n, unsigned char* out, st
 }  // namespace
 
 void EncodeBase64Into(char* out, const unsigned char* in, std::size_t n) {
-    std::size_t i = 0;
-    // Six bytes make eight characters.
-    for (; i + 6 <= n; i += 6, out += 8) {
-        const std::uint32_t first = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
-        const std::uint32_t second = (std::uint32_t{in[i + 3]} << 16) | (std::uint32_t{in[i + 4]} << 8) | in[i + 5];
-        EncodeTriple(out, first);
-        EncodeTriple(out + 4, second);
-    }
-    for (; i + 3 <= n; i += 3, out += 4)
-        EncodeTriple(out, (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2]);
-    const std::size_t left = n - i;
-    if (left == 1) {
-        const unsigned b0 = in[i];
-        out[0] = kAlphabet[b0 >> 2];
-        out[1] = kAlphabet[(b0 & 3) << 4];
-        out[2] = '=';
-        out[3] = '=';
-    } else if (left == 2) {
-        const unsigned b0 = in[i], b1 = in[i + 1];
-        out[0] = kAlphabet[b0 >> 2];
-        out[1] = kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
-        out[2] = kAlphabet[(b1 & 15) << 2];
-        out[3] = '=';
-    }
+    const std::size_t groups = n / 3;
+    const std::size_t written = EncodeBase64Groups(in, groups, out);
+    EncodeBase64Tail(in + groups * 3, n - groups * 3, out + written);
 }
 
 bool DecodeBase64Into(unsigned char* out, std::size_t* written, const char* in, std::size_t n) {
