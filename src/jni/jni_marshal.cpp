@@ -46,8 +46,24 @@ ArrayView::ArrayView(JNIEnv* env, jbyteArray array, jint length) : env_(env), ar
 }
 
 ArrayView::~ArrayView() {
+    Release();
+}
+
+void ArrayView::Release() {
     // JNI_ABORT: the array was only read, nothing to copy back.
     if (elements_) env_->ReleasePrimitiveArrayCritical(array_, elements_, JNI_ABORT);
+    elements_ = nullptr;
+    bytes_ = nullptr;
+    size_ = 0;
+}
+
+JavaArraySource::JavaArraySource(JNIEnv* env, jbyteArray array, jint length)
+    : env_(env), array_(array), size_(static_cast<std::size_t>(UsableLength(env, array, length))) {}
+
+void JavaArraySource::CopyOut(std::size_t offset, std::size_t n, unsigned char* out) const {
+    if (n > 0)
+        env_->GetByteArrayRegion(array_, static_cast<jsize>(offset), static_cast<jsize>(n),
+                                 reinterpret_cast<jbyte*>(out));
 }
 
 jbyteArray TextToJava(JNIEnv* env, std::string_view text) {

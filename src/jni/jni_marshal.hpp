@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/byte_source.hpp"
+
 namespace vexo::jni {
 
 // A byte-array argument copied into a native buffer of n + 1 bytes whose last byte is zero, so
@@ -31,8 +33,9 @@ private:
 };
 
 // Read-only access to the first n bytes of a byte array in place, for operations that only read
-// their data: the same bytes an ArgumentBuffer would hold, without copying them. No other JNI
-// call may be made while a view is alive.
+// their data: the same bytes an ArgumentBuffer would hold, without copying them. The array stays
+// pinned, and the collector held off for every Java thread, until the view is released: fit for
+// one short pass (a digest), not for the cipher. No other JNI call may be made meanwhile.
 class ArrayView {
 public:
     ArrayView(JNIEnv* env, jbyteArray array, jint length);
@@ -43,12 +46,28 @@ public:
     // Null for a null array; a pointer to a zero byte for an empty one.
     const unsigned char* bytes() const { return bytes_; }
     std::size_t size() const { return size_; }
+    // Lets go of the array at once, once its bytes are no longer read; they are gone then.
+    void Release();
 
 private:
     JNIEnv* env_;
     jbyteArray array_;
     void* elements_ = nullptr;
     const unsigned char* bytes_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// The first n bytes of a byte array (counted as for an ArgumentBuffer; a null array has none), read
+// piece by piece as an operation asks for them: the array is neither copied whole nor pinned.
+class JavaArraySource final : public ByteSource {
+public:
+    JavaArraySource(JNIEnv* env, jbyteArray array, jint length);
+    std::size_t size() const override { return size_; }
+    void CopyOut(std::size_t offset, std::size_t n, unsigned char* out) const override;
+
+private:
+    JNIEnv* env_;
+    jbyteArray array_;
     std::size_t size_ = 0;
 };
 

@@ -13,6 +13,7 @@ using vexo::State;
 using vexo::jni::ArgumentBuffer;
 using vexo::jni::ArrayView;
 using vexo::jni::HandOverToJava;
+using vexo::jni::JavaArraySource;
 using vexo::jni::Publish;
 using vexo::jni::RunGetter;
 using vexo::jni::RunOperation;
@@ -23,6 +24,7 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniHash(JNIEnv* env, jc
                                                                  jint) {
     return RunOperation(Publish::statusAndMessage, [&] {
         // The digest only reads its data: hash the array in place rather than copying it first.
+        // It stays pinned for no longer than the one hash pass.
         const ArrayView view(env, data, length);
         return vexo::HashData(view.bytes(), static_cast<std::int64_t>(view.size()));
     });
@@ -45,10 +47,10 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSymEncrypt(JNIEnv* e
                                                                        jint dataLength) {
     return RunOperation(Publish::statusAndMessage, [&] {
         const ArgumentBuffer keyBytes(env, key, keyLength);
-        // The cipher only reads its data: it is read in place.
-        const ArrayView dataBytes(env, data, dataLength);
-        return vexo::SymEncrypt(keyBytes.bytes(), keyBytes.size(), dataBytes.bytes(),
-                                static_cast<std::int64_t>(dataBytes.size()), State().symEncryptedData);
+        // Read piece by piece as the cipher goes: pinned through the whole cipher pass, the array
+        // would hold off the collector for seconds.
+        const JavaArraySource dataBytes(env, data, dataLength);
+        return vexo::SymEncrypt(keyBytes.bytes(), keyBytes.size(), dataBytes, State().symEncryptedData);
     });
 }
 
@@ -57,12 +59,13 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSymDecrypt(JNIEnv* e
                                                                        jint textLength) {
     return RunOperation(Publish::statusAndMessage, [&] {
         const ArgumentBuffer keyBytes(env, key, keyLength);
-        // The text is only read: in place, up to its first zero byte.
-        const ArrayView cipherText(env, text, textLength);
+        // The text is only read: in place, up to its first zero byte, and let go of once decoded,
+        // so that it is pinned for the decoding pass only, not through the cipher's.
+        ArrayView cipherText(env, text, textLength);
         return vexo::SymDecrypt(
             keyBytes.bytes(), keyBytes.size(),
             vexo::TextArgument(reinterpret_cast<const char*>(cipherText.bytes()), cipherText.size()),
-            State().symDecryptedData);
+            State().symDecryptedData, [&] { cipherText.Release(); });
     });
 }
 

@@ -10,7 +10,7 @@
 
 using vexo::State;
 using vexo::jni::ArgumentBuffer;
-using vexo::jni::ArrayView;
+using vexo::jni::JavaArraySource;
 using vexo::jni::Publish;
 using vexo::jni::RunGetter;
 using vexo::jni::RunOperation;
@@ -22,9 +22,10 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniCertEncrypt(JNIEnv* 
                                                                         jint dataLength) {
     return RunOperation(Publish::statusAndMessage, [&] {
         const ArgumentBuffer certText(env, cert, certLength);
-        // Enveloping only reads the data: it is read in place.
-        const ArrayView dataBytes(env, data, dataLength);
-        return vexo::CertEncrypt(certText.text(), dataBytes.bytes(), dataBytes.size(), State().certEncryptedData);
+        // Read piece by piece as the cipher goes: pinned through the whole cipher pass, the array
+        // would hold off the collector for seconds.
+        const JavaArraySource dataBytes(env, data, dataLength);
+        return vexo::CertEncrypt(certText.text(), dataBytes, State().certEncryptedData);
     });
 }
 

@@ -21,6 +21,7 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSignPKCS7(JNIEnv* en
                                                                       jint length) {
     return RunOperation(Publish::statusAndMessage, [&] {
         if (vexo::SignsDataInPlace()) {
+            // Pinned for one pass over the data (its digest and text): the software token signs at once.
             const ArrayView view(env, data, length);
             return vexo::SignData(view.bytes(), view.size());
         }

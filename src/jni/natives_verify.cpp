@@ -20,7 +20,8 @@ extern "C" {
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniVerifyPKCS7(JNIEnv* env, jclass, jbyteArray text,
                                                                         jint length) {
     return RunOperation(Publish::statusAndMessage, [&] {
-        // Verification only reads the text: it is read in place, up to its first zero byte.
+        // Verification only reads the text: it is read in place, up to its first zero byte, and
+        // pinned for no more than its decoding and digest pass.
         const ArrayView signedText(env, text, length);
         return vexo::VerifyAndReadSigner(
             vexo::TextArgument(reinterpret_cast<const char*>(signedText.bytes()), signedText.size()));

@@ -35,16 +35,19 @@ struct Direction {
 constexpr Direction kEncrypt = {1, status::symEncryptFailed, msg::encryptInit, msg::encryptUpdate, msg::encryptFinal};
 constexpr Direction kDecrypt = {0, status::symDecryptFailed, msg::decryptInit, msg::decryptUpdate, msg::decryptFinal};
 
-// Runs the cipher over in[0..length) (length below INT32_MAX - 8) and sets result to the base64
-// of its output. The input is taken in pieces whose output is turned into text at once, so the
-// whole output is never held; what is held of it is wiped: in decryption it is the plaintext.
-int CipherPass(Operation& op, const Direction& direction, const CipherKey& key, const unsigned char* in,
-               std::size_t length, std::string& result) {
+// Runs the cipher over the source (of fewer than INT32_MAX - 8 bytes) and sets result to the
+// base64 of its output. The input is taken in pieces whose output is turned into text at once, so
+// neither the whole input nor the whole output is held at one time; what is held of them is wiped:
+// the input in encryption, the output in decryption, is the plaintext.
+int CipherPass(Operation& op, const Direction& direction, const CipherKey& key, const ByteSource& source,
+               std::string& result) {
     const Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
     if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_cbc(), nullptr, key.bytes, kSymIv, direction.encrypt) != 1)
         return op.Fail(direction.failure, direction.initFailed);
 
     constexpr std::size_t kPiece = 48 * 1024;  // whole cipher blocks and whole groups of text
+    const std::size_t length = source.size();
+    SourcePiece in(kPiece);
     std::vector<unsigned char> out(kPiece + 8);
     std::string text = TakeSpareText();
     text.reserve(Base64Writer::TextLength((length / 8 + 1) * 8));
@@ -53,7 +56,7 @@ int CipherPass(Operation& op, const Direction& direction, const CipherKey& key, 
     for (std::size_t at = 0; at < length && status == status::ok; at += kPiece) {
         const std::size_t n = length - at < kPiece ? length - at : kPiece;
         int written = 0;
-        if (EVP_CipherUpdate(ctx.get(), out.data(), &written, in + at, static_cast<int>(n)) != 1) {
+        if (EVP_CipherUpdate(ctx.get(), out.data(), &written, in.Fill(source, at, n), static_cast<int>(n)) != 1) {
             status = op.Fail(direction.failure, direction.updateFailed);
         } else {
             writer.write(out.data(), static_cast<std::size_t>(written));
@@ -80,16 +83,22 @@ int MustBeReady(Operation& op) {
 
 }  // namespace
 
-int SymEncrypt(const unsigned char* key, std::size_t keyLength, const unsigned char* data, std::int64_t length,
-               std::string& result) {
+int SymEncrypt(const unsigned char* key, std::size_t keyLength, const ByteSource& data, std::string& result) {
     Operation op;
     if (int rc = MustBeReady(op)) return rc;
-    if (!data || length <= 0) return op.Fail(status::missingInput, msg::noEncryptData);
-    if (length > INT32_MAX - 8) return op.Fail(status::symEncryptFailed, msg::encryptUpdate);
-    return CipherPass(op, kEncrypt, CipherKey(key, keyLength), data, static_cast<std::size_t>(length), result);
+    if (data.size() == 0) return op.Fail(status::missingInput, msg::noEncryptData);
+    if (data.size() > INT32_MAX - 8) return op.Fail(status::symEncryptFailed, msg::encryptUpdate);
+    return CipherPass(op, kEncrypt, CipherKey(key, keyLength), data, result);
 }
 
-int SymDecrypt(const unsigned char* key, std::size_t keyLength, TextArgument text, std::string& result) {
+int SymEncrypt(const unsigned char* key, std::size_t keyLength, const unsigned char* data, std::int64_t length,
+               std::string& result) {
+    const MemoryByteSource source(data, length > 0 ? static_cast<std::size_t>(length) : 0);
+    return SymEncrypt(key, keyLength, source, result);
+}
+
+int SymDecrypt(const unsigned char* key, std::size_t keyLength, TextArgument text, std::string& result,
+               const std::function<void()>& textDecoded) {
     Operation op;
     if (int rc = MustBeReady(op)) return rc;
     if (!text.present()) return op.Fail(status::missingInput, msg::noDecryptData);
@@ -98,8 +107,9 @@ int SymDecrypt(const unsigned char* key, std::size_t keyLength, TextArgument tex
     std::size_t cipherLength = 0;
     if (!DecodeBase64Into(cipherText, &cipherLength, text.data(), text.size()))
         return op.Fail(status::missingInput, msg::decryptInputBase64);
+    if (textDecoded) textDecoded();
     if (cipherLength > INT32_MAX - 8) return op.Fail(status::symDecryptFailed, msg::decryptUpdate);
-    return CipherPass(op, kDecrypt, CipherKey(key, keyLength), cipherText, cipherLength, result);
+    return CipherPass(op, kDecrypt, CipherKey(key, keyLength), MemoryByteSource(cipherText, cipherLength), result);
 }
 
 }  // namespace vexo

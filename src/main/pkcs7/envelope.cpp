@@ -18,7 +18,7 @@
 namespace vexo {
 namespace {
 
-int Envelope(Operation& op, const char* certText, const unsigned char* data, std::size_t length, std::string& result) {
+int Envelope(Operation& op, const char* certText, const ByteSource& data, std::string& result) {
     if (!certText) return op.Fail(status::missingInput, msg::envelopeInput);
     const Owned<X509> cert = ParseCertText(certText);
     if (!cert) return op.Fail(status::certEncryptCannotStart, msg::envelopeD2iX509);
@@ -35,13 +35,19 @@ int Envelope(Operation& op, const char* certText, const unsigned char* data, std
 
     Owned<BIO> writer(PKCS7_dataInit(p7.get(), nullptr));
     if (!writer) return op.Fail(status::certEncryptFailed, msg::envelopeDataInit);
+    const std::size_t length = data.size();
     if (length > INT_MAX) return op.Fail(status::certEncryptFailed, msg::envelopeBioWrite);
-    const int n = data ? static_cast<int>(length) : 0;
-    if (n > 0 && BIO_write(writer.get(), data, n) != n) {
-        // The data is read in place, so the crypto library's own buffer is where memory runs out:
-        // that is reported as the lack of memory it is.
-        if (op.CryptoErrorReason() == ERR_R_MALLOC_FAILURE) throw std::bad_alloc();
-        return op.Fail(status::certEncryptFailed, msg::envelopeBioWrite);
+    // The data goes to the cipher piece by piece, through a piece-sized copy.
+    constexpr std::size_t kPiece = 48 * 1024;
+    SourcePiece piece(length < kPiece ? length : kPiece);
+    for (std::size_t at = 0; at < length; at += kPiece) {
+        const int n = static_cast<int>(length - at < kPiece ? length - at : kPiece);
+        if (BIO_write(writer.get(), piece.Fill(data, at, static_cast<std::size_t>(n)), n) != n) {
+            // What is held of the data is no more than a piece, so the crypto library's own buffer
+            // is where memory runs out: that is reported as the lack of memory it is.
+            if (op.CryptoErrorReason() == ERR_R_MALLOC_FAILURE) throw std::bad_alloc();
+            return op.Fail(status::certEncryptFailed, msg::envelopeBioWrite);
+        }
     }
     if (BIO_flush(writer.get()) <= 0) return op.Fail(status::certEncryptFailed, msg::envelopeBioFlush);
     if (PKCS7_dataFinal(p7.get(), writer.get()) != 1) return op.Fail(status::certEncryptFailed, msg::envelopeDataFinal);
@@ -70,9 +76,13 @@ int Envelope(Operation& op, const char* certText, const unsigned char* data, std
 
 }  // namespace
 
-int CertEncrypt(const char* certText, const unsigned char* data, std::size_t length, std::string& result) {
+int CertEncrypt(const char* certText, const ByteSource& data, std::string& result) {
     Operation op;
-    return Envelope(op, certText, data, length, result);
+    return Envelope(op, certText, data, result);
+}
+
+int CertEncrypt(const char* certText, const unsigned char* data, std::size_t length, std::string& result) {
+    return CertEncrypt(certText, MemoryByteSource(data, length), result);
 }
 
 }  // namespace vexo

@@ -13,6 +13,7 @@
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
+#include "support/checked_byte_source.hpp"
 #include "support/test_files.hpp"
 
 namespace vexo {
@@ -163,6 +164,26 @@ TEST_F(SymCipherInteropTest, DataOfManyPiecesBothWays) {
         const auto bytes = FromBase64(back);
         EXPECT_EQ(plain, std::string(bytes.begin(), bytes.end())) << length;
     }
+}
+
+TEST_F(SymCipherInteropTest, DataReadPieceByPieceGivesOpenSslsCiphertext) {
+    constexpr std::size_t kPiece = 48 * 1024;
+    for (const std::size_t length : {std::size_t{1}, kPiece - 1, kPiece, kPiece + 1, 3 * kPiece + 5}) {
+        std::vector<unsigned char> plain(length);
+        for (std::size_t i = 0; i < length; ++i) plain[i] = static_cast<unsigned char>(i * 7 + i / 251);
+        const test::CheckedByteSource source(plain);
+        std::string text, fromPointer;
+        ASSERT_EQ(0, SymEncrypt(kKey, 24, source, text)) << length;
+        EXPECT_TRUE(source.readWhole()) << length;
+        const auto cipher = FromBase64(text);
+        EXPECT_EQ(OpenSsl("-e", plain), std::string(cipher.begin(), cipher.end())) << length;
+        ASSERT_EQ(0, SymEncrypt(kKey, 24, plain.data(), static_cast<std::int64_t>(length), fromPointer));
+        EXPECT_EQ(fromPointer, text) << length;
+    }
+    const test::CheckedByteSource empty({});
+    std::string out = "kept";
+    EXPECT_EQ(status::missingInput, SymEncrypt(kKey, 24, empty, out));
+    EXPECT_EQ("kept", out);
 }
 
 TEST_F(SymCipherInteropTest, WeDecryptOpenSslCiphertext) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/cert_fixtures.hpp"
+#include "support/checked_byte_source.hpp"
 #include "state/library_state.hpp"
 #include "support/test_files.hpp"
 
@@ -50,6 +51,20 @@ TEST_F(CertEncryptTest, OpensWithTheRecipientKeyToTheExactBytes) {
         EXPECT_TRUE(State().opMessage.empty());
         EXPECT_EQ(std::string::npos, result.find_first_of("\r\n"));
         EXPECT_EQ(data, OpenWithOpenssl(result)) << data.size();
+    }
+}
+
+TEST_F(CertEncryptTest, DataReadPieceByPieceOpensToTheExactBytes) {
+    const std::string cert = CertTextOf("signer.pem");
+    constexpr std::size_t kPiece = 48 * 1024;
+    for (const std::size_t length : {std::size_t{0}, std::size_t{1}, kPiece - 1, kPiece, kPiece + 1, 3 * kPiece + 5}) {
+        std::vector<unsigned char> data(length);
+        for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<unsigned char>(i * 11 + i / 257);
+        const test::CheckedByteSource source(data);
+        std::string result;
+        ASSERT_EQ(0, CertEncrypt(cert.c_str(), source, result)) << State().opMessage.c_str();
+        EXPECT_TRUE(source.readWhole()) << length;
+        EXPECT_EQ(data, OpenWithOpenssl(result)) << length;
     }
 }
 

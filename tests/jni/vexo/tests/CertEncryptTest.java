@@ -58,6 +58,15 @@ class CertEncryptTest {
     }
 
     @Test
+    void dataOfSeveralPiecesOpensWhole() throws Exception {
+        byte[] cert = CertFixtures.certText("signer.pem");
+        byte[] data = new byte[3 * 48 * 1024 + 5];
+        for (int i = 0; i < data.length; i++) data[i] = (byte) (i * 11 + i / 257);
+        assertEquals(0, lib.jniCertEncrypt(cert, cert.length, data, data.length - 3));
+        assertArrayEquals(Arrays.copyOf(data, data.length - 3), openWithOpenssl(lib.jniGetCertEncryptedData()));
+    }
+
+    @Test
     void theCertificateTextEndsAtItsFirstZeroByte() throws Exception {
         byte[] cert = CertFixtures.certText("signer.pem");
         byte[] withTail = Arrays.copyOf(cert, cert.length + 5);

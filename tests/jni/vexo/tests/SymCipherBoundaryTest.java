@@ -115,6 +115,15 @@ class SymCipherBoundaryTest {
     }
 
     @Test
+    void dataOfSeveralPiecesIsReadWhole() throws Exception {
+        // Beyond the pieces the array is read in, with a length past its end: all of it counts.
+        byte[] data = new byte[3 * 48 * 1024 + 5];
+        for (int i = 0; i < data.length; i++) data[i] = (byte) (i * 7 + i / 251);
+        assertEquals(0, lib.jniSymEncrypt(KEY, KEY.length, data, data.length + 100));
+        assertEquals(openssl("-e", data), text(lib.jniGetSymEncryptedData()));
+    }
+
+    @Test
     void shortKeyIsCompletedWithZeroBytes() {
         byte[] shortKey = bytes("abc");
         byte[] padded = new byte[24];
