@@ -4,7 +4,6 @@ import com.zelk.pkcs11.api.HardwareToken;
 import com.zelk.pkcs11.api.SigningToken;
 import com.zelk.pkcs11.api.SoftwareToken;
 import com.zelk.pkcs11.api.VexoException;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import picocli.CommandLine.Option;
 
@@ -26,10 +25,7 @@ final class TokenOptions {
     /** Opens the card, or checks that the PKCS#12 file can be read before its password is asked for. */
     SigningToken open() throws VexoException, ToolFailure {
         if (p12 == null) return HardwareToken.open();
-        if (!Files.isRegularFile(p12) || !Files.isReadable(p12)) {
-            throw ToolFailure.badInput(p12 + ": no such readable file");
-        }
-        return new SoftwareToken(p12);
+        return new SoftwareToken(Output.readable(p12.toString()));
     }
 
     /** Reads the PIN and logs in; the PIN is zeroed by the login. */
