@@ -29,7 +29,7 @@ final class EnvelopeCommand implements Callable<Integer> {
     public Integer call() throws Exception {
         byte[] certificate = Output.readInput(recipient);
         byte[] data = Output.readInput(input);
-        String target = out != null ? out : input.equals(Output.STANDARD) ? Output.STANDARD : input + ".p7m";
+        String target = Output.target(out, input, ".p7m");
         Output.write(target, Output.encode(form, "PKCS7", Pkcs7.envelope(certificate, data)));
         return ExitCode.SUCCESS;
     }

@@ -43,6 +43,12 @@ final class Output {
         return form == Form.PEM ? pem(pemLabel, der) : der;
     }
 
+    /** The output given, else standard output for standard input, else the input's name plus the suffix. */
+    static String target(String out, String input, String suffix) {
+        if (out != null) return out;
+        return input.equals(STANDARD) ? STANDARD : input + suffix;
+    }
+
     /** Writes a result that is complete in memory, so a failed operation leaves no file behind. */
     static void write(String name, byte[] bytes) throws ToolFailure {
         try {

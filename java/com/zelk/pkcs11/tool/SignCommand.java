@@ -40,7 +40,7 @@ final class SignCommand implements Callable<Integer> {
         }
         byte[] data = fromStdin ? Output.readInput(input) : null;
         if (!fromStdin) Output.readable(input);
-        String target = out != null ? out : fromStdin ? Output.STANDARD : input + ".p7s";
+        String target = Output.target(out, input, ".p7s");
         byte[] signature;
         try (SigningToken opened = token.open()) {
             token.login(opened);
