@@ -45,12 +45,7 @@ final class VerifyCommand implements Callable<Integer> {
     @Override
     public Integer call() throws Exception {
         byte[] signed = Output.readInput(input);
-        List<X509Certificate> trusted = new ArrayList<>();
-        if (!noVerify && caFiles != null) {
-            for (String file : caFiles) trusted.addAll(SignerTrust.certificates(file));
-        } else if (!noVerify) {
-            trusted = SignerTrust.systemRoots();
-        }
+        List<X509Certificate> trusted = noVerify ? List.of() : trusted();
         PrintStream report = Output.STANDARD.equals(out) ? System.err : System.out;
         VerifiedData verified;
         try {
@@ -85,5 +80,13 @@ final class VerifyCommand implements Callable<Integer> {
             CertCommand.print(signer, report);
         }
         return ExitCode.SUCCESS;
+    }
+
+    /** The certificates of the --CAfile files, else the Java runtime's trusted roots. */
+    private List<X509Certificate> trusted() throws ToolFailure {
+        if (caFiles == null) return SignerTrust.systemRoots();
+        List<X509Certificate> trusted = new ArrayList<>();
+        for (String file : caFiles) trusted.addAll(SignerTrust.certificates(file));
+        return trusted;
     }
 }
