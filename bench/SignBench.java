@@ -1,5 +1,6 @@
 package bench;
 
+import bench.DataPaths.Run;
 import com.zelk.pkcs11.intf.jni.lib;
 import java.io.FileInputStream;
 import java.nio.charset.StandardCharsets;
@@ -38,16 +39,6 @@ public final class SignBench {
     static final int SOFT_SIZE = 16 << 20;
     static final int TOKEN_SIZE = 1 << 10;
 
-    interface Run {
-        void once() throws Exception;
-    }
-
-    static double median(List<Double> values) {
-        List<Double> sorted = new ArrayList<>(values);
-        Collections.sort(sorted);
-        return sorted.get(sorted.size() / 2);
-    }
-
     /** Runs each in turn, warm-up first; the medians of their times in seconds. */
     static double[] interleaved(int rounds, Run... runs) throws Exception {
         for (int i = 0; i < 3; i++)
@@ -62,7 +53,7 @@ public final class SignBench {
             }
         }
         double[] medians = new double[runs.length];
-        for (int r = 0; r < runs.length; r++) medians[r] = median(times.get(r));
+        for (int r = 0; r < runs.length; r++) medians[r] = DataPaths.median(times.get(r));
         return medians;
     }
 
