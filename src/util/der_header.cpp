@@ -27,4 +27,30 @@ bool ReadDerHeader(const unsigned char* bytes, std::size_t end, std::size_t pos,
     return true;
 }
 
+namespace {
+
+std::size_t LengthOctets(std::size_t contentLength) {
+    std::size_t count = 0;
+    for (std::size_t n = contentLength; n > 0; n >>= 8) ++count;
+    return count;
+}
+
+}  // namespace
+
+std::size_t DerElementSize(std::size_t contentLength) {
+    const std::size_t headerSize = contentLength < 0x80 ? 2 : 2 + LengthOctets(contentLength);
+    return headerSize + contentLength;
+}
+
+void AppendDerHeader(std::vector<unsigned char>& out, unsigned char tag, std::size_t contentLength) {
+    out.push_back(tag);
+    if (contentLength < 0x80) {
+        out.push_back(static_cast<unsigned char>(contentLength));
+        return;
+    }
+    std::size_t count = LengthOctets(contentLength);
+    out.push_back(static_cast<unsigned char>(0x80 | count));
+    while (count > 0) out.push_back(static_cast<unsigned char>(contentLength >> (8 * --count)));
+}
+
 }  // namespace vexo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace vexo {
 
@@ -15,5 +16,12 @@ struct DerHeader {
 // and a definite length of at most four octets. False when the header runs past end or the length
 // is indefinite or longer. Whether the content fits before end is the caller's to check.
 bool ReadDerHeader(const unsigned char* bytes, std::size_t end, std::size_t pos, DerHeader& header);
+
+// The size of a whole element (header and content) with a low-tag identifier and contentLength
+// content octets, its length in the shortest definite form.
+std::size_t DerElementSize(std::size_t contentLength);
+
+// Appends the header of such an element: the one identifier octet tag, then the length.
+void AppendDerHeader(std::vector<unsigned char>& out, unsigned char tag, std::size_t contentLength);
 
 }  // namespace vexo

@@ -5,12 +5,17 @@
 #include <climits>
 #include <cstring>
 
+#include "util/der_header.hpp"
+
 namespace vexo {
 namespace {
 
 // The DER contents of the object identifiers signedData (1.2.840.113549.1.7.2) and data (.1).
 constexpr unsigned char kSignedDataOid[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
 constexpr unsigned char kDataOid[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01};
+// Identifier octets of the elements written anew.
+constexpr unsigned char kSequenceTag = V_ASN1_CONSTRUCTED | V_ASN1_SEQUENCE;
+constexpr unsigned char kExplicit0Tag = V_ASN1_CONTEXT_SPECIFIC | V_ASN1_CONSTRUCTED | 0;
 
 struct Element {
     const unsigned char* start = nullptr;  // the first byte of its header
@@ -50,18 +55,6 @@ void Append(std::vector<unsigned char>& out, const unsigned char* from, const un
     out.insert(out.end(), from, to);
 }
 
-void AppendHeader(std::vector<unsigned char>& out, int tagClass, int tag, std::size_t length) {
-    const int size = ASN1_object_size(1, static_cast<int>(length), tag) - static_cast<int>(length);
-    const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(size));
-    unsigned char* p = out.data() + at;
-    ASN1_put_object(&p, 1, static_cast<int>(length), tag, tagClass);
-}
-
-std::size_t HeaderSize(int tag, std::size_t length) {
-    return static_cast<std::size_t>(ASN1_object_size(1, static_cast<int>(length), tag)) - length;
-}
-
 }  // namespace
 
 bool SplitOutContent(const unsigned char* der, std::size_t length, ContentSplit& split) {
@@ -94,21 +87,20 @@ bool SplitOutContent(const unsigned char* der, std::size_t length, ContentSplit&
     // The same structure without the [0] of the content, the enclosing lengths made anew.
     const std::size_t innerLength = static_cast<std::size_t>(innerType.end - innerType.start);
     const std::size_t signedDataLength = static_cast<std::size_t>(inner.start - signedData.body) +
-                                         HeaderSize(V_ASN1_SEQUENCE, innerLength) + innerLength +
+                                         DerElementSize(innerLength) +
                                          static_cast<std::size_t>(signedData.end - inner.end);
-    const std::size_t explicitLength = HeaderSize(V_ASN1_SEQUENCE, signedDataLength) + signedDataLength;
-    const std::size_t outerLength =
-        static_cast<std::size_t>(type.end - type.start) + HeaderSize(0, explicitLength) + explicitLength;
+    const std::size_t explicitLength = DerElementSize(signedDataLength);
+    const std::size_t outerLength = static_cast<std::size_t>(type.end - type.start) + DerElementSize(explicitLength);
 
     std::vector<unsigned char>& out = split.withoutContent;
     out.clear();
-    out.reserve(HeaderSize(V_ASN1_SEQUENCE, outerLength) + outerLength);
-    AppendHeader(out, V_ASN1_UNIVERSAL, V_ASN1_SEQUENCE, outerLength);
+    out.reserve(DerElementSize(outerLength));
+    AppendDerHeader(out, kSequenceTag, outerLength);
     Append(out, type.start, type.end);
-    AppendHeader(out, V_ASN1_CONTEXT_SPECIFIC, 0, explicitLength);
-    AppendHeader(out, V_ASN1_UNIVERSAL, V_ASN1_SEQUENCE, signedDataLength);
+    AppendDerHeader(out, kExplicit0Tag, explicitLength);
+    AppendDerHeader(out, kSequenceTag, signedDataLength);
     Append(out, signedData.body, inner.start);
-    AppendHeader(out, V_ASN1_UNIVERSAL, V_ASN1_SEQUENCE, innerLength);
+    AppendDerHeader(out, kSequenceTag, innerLength);
     Append(out, innerType.start, innerType.end);
     Append(out, inner.end, signedData.end);
     split.content = content.body;

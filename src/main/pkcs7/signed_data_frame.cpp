@@ -32,30 +32,6 @@ bool ReadElement(const unsigned char* bytes, std::size_t end, std::size_t pos, E
     return true;
 }
 
-std::size_t HeaderLength(std::size_t contentLength) {
-    if (contentLength < 0x80) return 2;
-    std::size_t count = 0;
-    for (std::size_t n = contentLength; n > 0; n >>= 8) ++count;
-    return 2 + count;
-}
-
-void AppendHeader(std::vector<unsigned char>& out, unsigned char tag, std::size_t contentLength) {
-    out.push_back(tag);
-    if (contentLength < 0x80) {
-        out.push_back(static_cast<unsigned char>(contentLength));
-        return;
-    }
-    unsigned char digits[sizeof(std::size_t)];
-    std::size_t count = 0;
-    for (std::size_t n = contentLength; n > 0; n >>= 8) digits[count++] = static_cast<unsigned char>(n & 0xFF);
-    out.push_back(static_cast<unsigned char>(0x80 | count));
-    while (count > 0) out.push_back(digits[--count]);
-}
-
-std::size_t ElementLength(std::size_t contentLength) {
-    return HeaderLength(contentLength) + contentLength;
-}
-
 void AppendBytes(std::vector<unsigned char>& out, const unsigned char* bytes, std::size_t from, std::size_t to) {
     out.insert(out.end(), bytes + from, bytes + to);
 }
@@ -86,25 +62,25 @@ bool FrameSignedData(const unsigned char* der, std::size_t derLength, std::size_
         return false;
 
     // Lengths of the attached form, from the content outwards.
-    const std::size_t octets = ElementLength(contentLength);
-    const std::size_t explicitContent = ElementLength(octets);
+    const std::size_t octets = DerElementSize(contentLength);
+    const std::size_t explicitContent = DerElementSize(octets);
     const std::size_t innerContent = inner.contentLength + explicitContent;
     const std::size_t signedContent =
-        signedData.contentLength - ElementLength(inner.contentLength) + ElementLength(innerContent);
-    const std::size_t explicitSignedContent = ElementLength(signedContent);
-    const std::size_t outerContent = (outerType.end() - outer.contentStart) + ElementLength(explicitSignedContent);
+        signedData.contentLength - DerElementSize(inner.contentLength) + DerElementSize(innerContent);
+    const std::size_t explicitSignedContent = DerElementSize(signedContent);
+    const std::size_t outerContent = (outerType.end() - outer.contentStart) + DerElementSize(explicitSignedContent);
 
     std::vector<unsigned char> prefix;
     prefix.reserve(64 + (inner.contentStart - signedData.contentStart) + outerType.end());
-    AppendHeader(prefix, kSequence, outerContent);
+    AppendDerHeader(prefix, kSequence, outerContent);
     AppendBytes(prefix, der, outer.contentStart, outerType.end());
-    AppendHeader(prefix, kExplicit0, explicitSignedContent);
-    AppendHeader(prefix, kSequence, signedContent);
+    AppendDerHeader(prefix, kExplicit0, explicitSignedContent);
+    AppendDerHeader(prefix, kSequence, signedContent);
     AppendBytes(prefix, der, signedData.contentStart, digestAlgorithms.end());
-    AppendHeader(prefix, kSequence, innerContent);
+    AppendDerHeader(prefix, kSequence, innerContent);
     AppendBytes(prefix, der, inner.contentStart, inner.end());
-    AppendHeader(prefix, kExplicit0, octets);
-    AppendHeader(prefix, kOctetString, contentLength);
+    AppendDerHeader(prefix, kExplicit0, octets);
+    AppendDerHeader(prefix, kOctetString, contentLength);
 
     frame.prefix = std::move(prefix);
     frame.suffix.assign(der + inner.end(), der + signedData.end());
