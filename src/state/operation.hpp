@@ -21,7 +21,6 @@ public:
     // A failing step whose message is the crypto library's text for its earliest queued error.
     int FailWithCryptoError(int code);
     int Ok() const { return status::ok; }
-    int status() const { return State().opStatus; }
 
     bool HasCryptoError() const;
     // The reason of the earliest queued error, 0 when none is queued.
