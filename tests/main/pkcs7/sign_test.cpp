@@ -210,7 +210,7 @@ TEST_F(SoftSigning, Files) {
     TempFolder folder;
     test::WriteFile(folder.file("empty"), "");
     const Bytes content = Content(4 << 20);
-    test::WriteFile(folder.file("four-mib"), std::string(content.begin(), content.end()));
+    test::WriteFile(folder.file("four-mib"), content);
 
     State().pkcs7Data = "earlier";
     for (const char* path : {"", "/nonexistent/file", folder.path().c_str()}) {
