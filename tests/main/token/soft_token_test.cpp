@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <openssl/x509.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
