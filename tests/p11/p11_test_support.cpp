@@ -5,12 +5,6 @@
 #include <openssl/pem.h>
 #include <stdlib.h>
 
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <stdexcept>
 
 #include "state/library_state.hpp"

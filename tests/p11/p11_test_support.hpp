@@ -16,8 +16,6 @@
 
 namespace vexo::test {
 
-
-
 // A context with the given module loaded and its slots listed.
 struct LoadedDriver {
     Pkcs11CtxPtr ctx;

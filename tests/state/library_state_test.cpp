@@ -7,9 +7,9 @@
 #include <string>
 
 #include "state/operation.hpp"
-#include "util/openssl_holders.hpp"
 #include "state/publish.hpp"
 #include "state/status_codes.hpp"
+#include "util/openssl_holders.hpp"
 
 namespace vexo {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers of the certificate tests: fixture files, a private temporary folder, a fixed time zone
-// and running the openssl command.
+// Helpers of the certificate tests: fixture certificates, base64, a fixed time zone and running
+// the openssl command.
 
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -12,14 +12,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/test_files.hpp"
 #include "util/base64.hpp"
 #include "util/openssl_holders.hpp"
 
@@ -29,18 +27,6 @@ namespace vexo::test {
 
 inline std::string FixturePath(const std::string& name) {
     return std::string(VEXO_TEST_FIXTURE_DIR) + "/certs/" + name;
-}
-
-inline std::vector<unsigned char> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 inline std::string ToBase64(const std::vector<unsigned char>& bytes) {
@@ -76,8 +62,7 @@ inline std::vector<unsigned char> CertDer(const X509* cert) {
 inline std::string CertTextOf(const std::string& name) { return ToBase64(CertDer(LoadPemCert(name).get())); }
 
 // Base64 of a DER fixture file.
-inline std::string FileTextOf(const std::string& name) { return ToBase64(ReadBytes(FixturePath(name))); }
-
+inline std::string FileTextOf(const std::string& name) { return ToBase64(ReadFile(FixturePath(name))); }
 
 // Sets the process time zone for the life of the scope.
 class TimeZone {

@@ -30,6 +30,10 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+    WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
 std::vector<unsigned char> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);

@@ -28,6 +28,7 @@ private:
 };
 
 void WriteFile(const std::string& path, const std::string& bytes);
+void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);
 std::vector<unsigned char> ReadFile(const std::string& path);
 
 // The SoftHSM token made by make_softhsm_token.sh, with SOFTHSM2_CONF pointing at it.

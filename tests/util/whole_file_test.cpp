@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 
 class WholeFileTest : public ::testing::Test {
 protected:
-
     fs::path Write(const std::string& name, const std::string& content) {
         const fs::path p = dir_ / fs::u8path(name);
         std::ofstream(p, std::ios::binary) << content;

@@ -18,18 +18,18 @@ namespace {
 using test::CertTextOf;
 using test::FixturePath;
 using test::FromBase64;
-using test::ReadBytes;
+using test::ReadFile;
 
 // Opens enveloped data with the openssl command and the signer fixture's key.
 std::vector<unsigned char> OpenWithOpenssl(const std::string& text) {
     const test::TempFolder dir;
-    test::WriteBytes(dir.file("in.der"), FromBase64(text));
+    test::WriteFile(dir.file("in.der"), FromBase64(text));
     const int rc = test::RunOpenssl({"smime", "-decrypt", "-binary", "-inform", "DER", "-in", dir.file("in.der"),
                                      "-recip", FixturePath("signer.pem"), "-inkey", FixturePath("signer.key"),
                                      "-out", dir.file("out.bin")},
                                     dir.file("log"));
     if (rc != 0) throw std::runtime_error("openssl smime -decrypt failed");
-    return ReadBytes(dir.file("out.bin"));
+    return ReadFile(dir.file("out.bin"));
 }
 
 class CertEncryptTest : public ::testing::Test {

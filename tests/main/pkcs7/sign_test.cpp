@@ -15,6 +15,7 @@
 #include "main/token/cert_selection.hpp"
 #include "main/token/driver_session.hpp"
 #include "state/status_codes.hpp"
+#include "support/cert_fixtures.hpp"
 #include "support/operation_runner.hpp"
 #include "util/base64.hpp"
 #include "util/base64_writer.hpp"
@@ -30,15 +31,6 @@ Bytes Content(std::size_t n) {
     Bytes bytes(n);
     for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<unsigned char>((i * 31) >> 3);  // zero bytes too
     return bytes;
-}
-
-std::string CertText(X509* cert) {
-    unsigned char* der = nullptr;
-    const int length = i2d_X509(cert, &der);
-    std::string text;
-    EncodeBase64Text(der, static_cast<std::size_t>(length), text);
-    OPENSSL_free(der);
-    return text;
 }
 
 // Content lengths of the nested elements of attached signed data, outermost first: content info,
@@ -124,7 +116,7 @@ TEST_F(SoftSigning, DetachedSignatureAndCertificateText) {
     Operation op;
     ASSERT_EQ(status::ok, SignWithSoftToken(op, content.data(), true, content.size(), text, &certText));
     EXPECT_EQ(PlainSignature(cert_, key_, content, true), text);
-    EXPECT_EQ(CertText(cert_), certText);
+    EXPECT_EQ(test::ToBase64(test::CertDer(cert_)), certText);
 }
 
 TEST_F(SoftSigning, PeersAcceptTheSignature) {
@@ -210,7 +202,7 @@ TEST_F(SoftSigning, Files) {
     TempFolder folder;
     test::WriteFile(folder.file("empty"), "");
     const Bytes content = Content(4 << 20);
-    test::WriteFile(folder.file("four-mib"), std::string(content.begin(), content.end()));
+    test::WriteFile(folder.file("four-mib"), content);
 
     State().pkcs7Data = "earlier";
     for (const char* path : {"", "/nonexistent/file", folder.path().c_str()}) {

@@ -38,7 +38,7 @@ PeerVerdict VerifyWithOpenssl(const std::string& signatureText) {
     Bytes der;
     if (!DecodeBase64Text(signatureText.data(), signatureText.size(), der)) return verdict;
     TempFolder folder;
-    WriteFile(folder.file("sig.der"), std::string(der.begin(), der.end()));
+    WriteFile(folder.file("sig.der"), der);
     const std::string command = "openssl cms -verify -inform DER -binary -noverify -in '" + folder.file("sig.der") +
                                 "' -out '" + folder.file("content") + "' -signer '" + folder.file("signer.pem") +
                                 "' >'" + folder.file("log") + "' 2>&1";

@@ -21,17 +21,17 @@ using test::AsOperation;
 using test::CertTextOf;
 using test::FileTextOf;
 using test::FixturePath;
-using test::ReadBytes;
+using test::ReadFile;
 using test::ToBase64;
 
 std::vector<unsigned char> Content() {
-    return ReadBytes(FixturePath("content.bin"));
+    return ReadFile(FixturePath("content.bin"));
 }
 
 // The signed data of a fixture with one byte of its content, or its last byte (inside the
 // signature), changed.
 std::string AlteredContent(const std::string& name) {
-    std::vector<unsigned char> der = ReadBytes(FixturePath(name));
+    std::vector<unsigned char> der = ReadFile(FixturePath(name));
     const std::vector<unsigned char> content = Content();
     auto at = std::search(der.begin(), der.end(), content.begin(), content.end());
     if (at == der.end()) throw std::runtime_error("content not found in " + name);
@@ -39,7 +39,7 @@ std::string AlteredContent(const std::string& name) {
     return ToBase64(der);
 }
 std::string AlteredSignature(const std::string& name) {
-    std::vector<unsigned char> der = ReadBytes(FixturePath(name));
+    std::vector<unsigned char> der = ReadFile(FixturePath(name));
     der.back() ^= 0x01;
     return ToBase64(der);
 }
@@ -77,7 +77,7 @@ TEST_F(VerifyPKCS7Test, ContentOfManyReadsComesBackWhole) {
         for (const std::size_t length : {std::size_t{65536}, std::size_t{196609}, std::size_t{3 * 196608 + 2}}) {
             std::vector<unsigned char> content(length);
             for (std::size_t i = 0; i < length; ++i) content[i] = static_cast<unsigned char>(i * 7 + i / 251);
-            test::WriteBytes(dir.file("content"), content);
+            test::WriteFile(dir.file("content"), content);
             std::vector<std::string> args = {"cms",
                                              "-sign",
                                              "-binary",
@@ -98,11 +98,11 @@ TEST_F(VerifyPKCS7Test, ContentOfManyReadsComesBackWhole) {
             if (streamed) args.push_back("-stream");
             ASSERT_EQ(0, test::RunOpenssl(args, dir.file("log")));
             VerifiedSignedData result;
-            ASSERT_EQ(0, Verify(ToBase64(ReadBytes(dir.file("signed.der"))), result)) << length << " " << streamed;
+            ASSERT_EQ(0, Verify(ToBase64(ReadFile(dir.file("signed.der"))), result)) << length << " " << streamed;
             EXPECT_EQ(ToBase64(content), result.contentText) << length << " " << streamed;
 
             // One changed content byte is found on both roads.
-            std::vector<unsigned char> der = ReadBytes(dir.file("signed.der"));
+            std::vector<unsigned char> der = ReadFile(dir.file("signed.der"));
             auto at = std::search(der.begin(), der.end(), content.begin() + 100, content.begin() + 140);
             ASSERT_NE(der.end(), at);
             at[5] ^= 0x01;
@@ -178,7 +178,7 @@ TEST_F(VerifyPKCS7Test, DetachedContentIsGivenSeparately) {
 
 TEST_F(VerifyPKCS7Test, DetachedContentWithADigestNoOneKnowsIsRefusedWithoutLoss) {
     // The digest algorithm list names SHA-256 with its last arc changed: no digest can be set up.
-    std::vector<unsigned char> der = ReadBytes(FixturePath("p7_detached.der"));
+    std::vector<unsigned char> der = ReadFile(FixturePath("p7_detached.der"));
     const std::vector<unsigned char> sha256 = {0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01};
     auto at = std::search(der.begin(), der.end(), sha256.begin(), sha256.end());
     ASSERT_NE(der.end(), at);

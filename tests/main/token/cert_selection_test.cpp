@@ -15,8 +15,8 @@
 #include "main/token/token_login.hpp"
 #include "p11/p11_test_support.hpp"
 #include "state/status_codes.hpp"
+#include "support/cert_fixtures.hpp"
 #include "support/operation_runner.hpp"
-#include "util/base64.hpp"
 
 namespace vexo {
 namespace {
@@ -59,12 +59,7 @@ TEST(KeyUsage, SigningAndEncryptionCertificates) {
     }
 }
 
-std::string FileCertText(const std::string& path) {
-    const std::vector<unsigned char> der = test::ReadFile(path);
-    std::string text;
-    EncodeBase64Text(der.data(), der.size(), text);
-    return text;
-}
+std::string FileCertText(const std::string& path) { return test::ToBase64(test::ReadFile(path)); }
 
 // The certificates of tests/fixtures/make_selection_token.sh, on SoftHSM and for fault scenarios.
 class Selection : public ::testing::Test {

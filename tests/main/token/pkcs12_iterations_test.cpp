@@ -171,7 +171,7 @@ TEST_F(Pkcs12IterationsTest, CountsOverTheBoundsAreRefusedAsAParseError) {
         EXPECT_FALSE(Pkcs12IterationsWithinBounds(parsed.get(), kPassword)) << c.name;
 
         const std::string path = dir_.file("counts.p12");
-        test::WriteBytes(path, bytes);
+        test::WriteFile(path, bytes);
         EXPECT_EQ(status::pkcs12ParseError, AsOperation(SoftTokenLogin, path.c_str(), kPassword)) << c.name;
         EXPECT_EQ("PKCS12 Parse Error!", State().opMessage.view()) << c.name;
         EXPECT_EQ(nullptr, State().softTokenKey) << c.name;
@@ -193,7 +193,7 @@ TEST_F(Pkcs12IterationsTest, CountsWithinTheBoundsAreLeftToTheParse) {
     unsigned char* der = nullptr;
     const int length = i2d_PKCS12(container.get(), &der);
     const std::string path = dir_.file("at-bound.p12");
-    test::WriteBytes(path, std::vector<unsigned char>(der, der + length));
+    test::WriteFile(path, std::vector<unsigned char>(der, der + length));
     OPENSSL_free(der);
 
     EXPECT_EQ(status::pkcs12WrongPassword, AsOperation(SoftTokenLogin, path.c_str(), "other-pass"));

@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <openssl/x509.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,11 +20,6 @@ namespace {
 using test::AsOperation;
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class SoftTokenTest : public ::testing::Test {
 protected:
@@ -53,7 +45,7 @@ TEST_F(SoftTokenTest, CurrentAndClassicFilesLogIn) {
         const char* file;
         const char* password;
     } cases[] = {{"modern.p12", "modern-pass"}, {"legacy.p12", "legacy-pass"}, {"des.p12", "des-pass"}};
-    const std::string der = ReadFile(dir_ / "signer.der");
+    const std::vector<unsigned char> der = test::ReadFile(Path("signer.der"));
     for (const auto& c : cases) {
         { Operation op; SoftTokenReset(op); }
         ASSERT_EQ(0, AsOperation(SoftTokenLogin, Path(c.file).c_str(), c.password)) << c.file << ": " << State().opMessage.c_str();
@@ -65,7 +57,7 @@ TEST_F(SoftTokenTest, CurrentAndClassicFilesLogIn) {
         ASSERT_EQ(0, AsOperation(SoftTokenCertB64, text));
         std::vector<unsigned char> back;
         ASSERT_TRUE(DecodeBase64Text(text.data(), text.size(), back));
-        EXPECT_EQ(der, std::string(back.begin(), back.end())) << c.file;
+        EXPECT_EQ(der, back) << c.file;
     }
 }
 
