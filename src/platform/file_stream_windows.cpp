@@ -1,54 +1,39 @@
-#include "platform/file_stream.hpp"
+#include "platform/file_stream_os.hpp"
 
 #include <io.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
-namespace vexo::platform {
+namespace vexo::platform::os {
 namespace {
 
 // The caller's 8-bit path is in the ANSI code page, the one the Java runtime on Windows uses for
 // file names; Windows file names are UTF-16. Bytes that are no valid text in that code page give
 // no name at all rather than a name with replacement characters, which could be another file.
-bool AnsiToUtf16(const char* text, std::wstring& wide) {
+std::optional<std::wstring> AnsiToUtf16(const char* text) {
     const int needed = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-    if (needed <= 0) return false;
-    wide.resize(static_cast<std::size_t>(needed));
-    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, wide.data(), needed) != needed) return false;
+    if (needed <= 0) return std::nullopt;
+    std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, wide.data(), needed) != needed) {
+        return std::nullopt;
+    }
     wide.pop_back();  // the converted terminating zero
-    return true;
+    return wide;
 }
 
 }  // namespace
 
-FileStream::~FileStream() {
-    close();
+std::FILE* OpenFileForReading(const char* path) {
+    const std::optional<std::wstring> wide = AnsiToUtf16(path);
+    if (!wide) return nullptr;
+    return _wfopen(wide->c_str(), L"rb");
 }
 
-bool FileStream::open(const char* path) {
-    if (file_) return true;
-    if (!path || !*path) return false;
-    std::wstring wide;
-    if (!AnsiToUtf16(path, wide)) return false;
-    file_ = _wfopen(wide.c_str(), L"rb");
-    return file_ != nullptr;
-}
-
-std::int64_t FileStream::size() const {
-    if (!file_) return -1;
-    const __int64 length = _filelengthi64(_fileno(file_));
+std::int64_t OpenFileSize(std::FILE* file) {
+    const __int64 length = _filelengthi64(_fileno(file));
     return length < 0 ? -1 : static_cast<std::int64_t>(length);
 }
 
-std::size_t FileStream::read(void* buffer, std::size_t count) {
-    if (!file_) return 0;
-    return std::fread(buffer, 1, count, file_);
-}
-
-void FileStream::close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-}
-
-}  // namespace vexo::platform
+}  // namespace vexo::platform::os

@@ -1,35 +1,19 @@
-#include "platform/module_loader.hpp"
+#include "platform/module_loader_os.hpp"
 
 #include <dlfcn.h>
 
-#include <utility>
+namespace vexo::platform::os {
 
-namespace vexo::platform {
-
-LoadedModule::LoadedModule(const char* name) {
-    if (name && *name) handle_ = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+void* LoadModule(const char* name) {
+    return dlopen(name, RTLD_NOW | RTLD_LOCAL);
 }
 
-LoadedModule::~LoadedModule() { reset(); }
-
-LoadedModule::LoadedModule(LoadedModule&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)) {}
-
-LoadedModule& LoadedModule::operator=(LoadedModule&& other) noexcept {
-    if (this != &other) {
-        reset();
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
+void* ModuleSymbol(void* module, const char* name) {
+    return dlsym(module, name);
 }
 
-void* LoadedModule::symbol(const char* name) const {
-    return handle_ ? dlsym(handle_, name) : nullptr;
+void UnloadModule(void* module) {
+    dlclose(module);
 }
 
-void LoadedModule::reset() {
-    if (handle_) dlclose(handle_);
-    handle_ = nullptr;
-}
-
-}  // namespace vexo::platform
+}  // namespace vexo::platform::os

@@ -1,34 +1,22 @@
-#include "platform/smart_card_readers.hpp"
+#include "platform/smart_card_readers_os.hpp"
 
 #include <PCSC/winscard.h>
 
-namespace vexo::platform {
-namespace {
+namespace vexo::platform::os {
 
-class CardContext {
-public:
-    CardContext() { established_ = SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context_) == SCARD_S_SUCCESS; }
-    ~CardContext() {
-        if (established_) SCardReleaseContext(context_);
-    }
-    CardContext(const CardContext&) = delete;
-    CardContext& operator=(const CardContext&) = delete;
-
-    bool established() const { return established_; }
-    SCARDCONTEXT get() const { return context_; }
-
-private:
-    SCARDCONTEXT context_ = 0;
-    bool established_ = false;
-};
-
-}  // namespace
-
-bool ListSmartCardReaders(char* buffer, std::size_t capacity) {
-    CardContext context;
-    if (!context.established()) return false;
-    DWORD length = static_cast<DWORD>(capacity);
-    return SCardListReaders(context.get(), nullptr, buffer, &length) == SCARD_S_SUCCESS;
+std::optional<CardContextHandle> EstablishUserCardContext() {
+    SCARDCONTEXT context = 0;
+    if (SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context) != SCARD_S_SUCCESS) return std::nullopt;
+    return static_cast<CardContextHandle>(context);
 }
 
-}  // namespace vexo::platform
+void ReleaseCardContext(CardContextHandle context) {
+    SCardReleaseContext(static_cast<SCARDCONTEXT>(context));
+}
+
+bool ListCardReaders(CardContextHandle context, char* buffer, std::size_t capacity) {
+    DWORD length = static_cast<DWORD>(capacity);
+    return SCardListReaders(static_cast<SCARDCONTEXT>(context), nullptr, buffer, &length) == SCARD_S_SUCCESS;
+}
+
+}  // namespace vexo::platform::os
