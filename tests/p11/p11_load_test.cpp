@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "p11_test_support.hpp"
+#include "support/p11_test_support.hpp"
 
 namespace vexo::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "p11_test_support.hpp"
+#include "support/p11_test_support.hpp"
 
 namespace vexo::test {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "p11_test_support.hpp"
+#include "support/p11_test_support.hpp"
 
 namespace vexo::test {
 namespace {

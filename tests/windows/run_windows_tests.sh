@@ -60,12 +60,9 @@ ossl x509 -in "$work/certs/signer.pem" -outform DER | base64 -w0 >"$in/verify/si
 # What the stand-in GPKI card library delivers.
 printf 'data 0A0B0C\nfill FF 256\n' >"$in/gpki-answer.txt"
 
-# The natives the Java class declares, but for those still to come.
-pending=$root/tests/jni/pending_natives.txt
-sed -n 's/.* native [^(]* \([A-Za-z0-9_]*\)(.*/\1/p' "$root/java/com/zelk/pkcs11/intf/jni/lib.java" | sort -u \
-    >"$work/declared"
-{ [ -f "$pending" ] && grep -v '^#' "$pending" | grep -v '^[[:space:]]*$' || true; } | sort -u >"$work/pending"
-comm -23 "$work/declared" "$work/pending" | sed 's/^/Java_com_zelk_pkcs11_intf_jni_lib_/' >"$in/expected-exports.txt"
+# The natives the Java class declares.
+sed -n 's/.* native [^(]* \([A-Za-z0-9_]*\)(.*/\1/p' "$root/java/com/zelk/pkcs11/intf/jni/lib.java" | sort -u |
+    sed 's/^/Java_com_zelk_pkcs11_intf_jni_lib_/' >"$in/expected-exports.txt"
 
 mkdir -p "$work/locale"
 localedef -i ko_KR -f UTF-8 "$work/locale/ko_KR.UTF-8" 2>>"$log" || { cat "$log" >&2; exit 1; }

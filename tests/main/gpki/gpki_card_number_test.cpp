@@ -5,10 +5,10 @@
 #include <string>
 
 #include "main/token/driver_session.hpp"
-#include "p11/p11_test_support.hpp"
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 #include "support/operation_runner.hpp"
+#include "support/p11_test_support.hpp"
 
 namespace vexo {
 namespace {

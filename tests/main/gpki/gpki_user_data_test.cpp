@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "p11/p11_test_support.hpp"
 #include "state/library_state.hpp"
 #include "state/status_codes.hpp"
+#include "support/p11_test_support.hpp"
 
 // These tests run with the stand-in card library of tests/fixtures on the loader's search path.
 namespace vexo {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "p11/p11_test_support.hpp"
+#include "support/p11_test_support.hpp"
 
 namespace vexo::test {
 

@@ -13,10 +13,10 @@
 #include "main/token/driver_session.hpp"
 #include "main/token/soft_token.hpp"
 #include "main/token/token_login.hpp"
-#include "p11/p11_test_support.hpp"
 #include "state/status_codes.hpp"
 #include "support/cert_fixtures.hpp"
 #include "support/operation_runner.hpp"
+#include "support/p11_test_support.hpp"
 
 namespace vexo {
 namespace {

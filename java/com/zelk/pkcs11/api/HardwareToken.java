@@ -22,6 +22,8 @@ import java.util.Objects;
  * first is closed or logged out.
  */
 public final class HardwareToken implements SigningToken {
+    private static final TokenKind KIND = TokenKind.HARDWARE;
+
     private final TokenStatus detection;
     private boolean open = true;
     private CertificateKind selectedKind;
@@ -88,7 +90,7 @@ public final class HardwareToken implements SigningToken {
 
     /** Runs the probe and the card detection; under the lock. Detection empties any selection. */
     private static TokenStatus detect() {
-        int probe = Library.setTokenType(Library.HARDWARE_TOKEN);
+        int probe = Library.setTokenKind(KIND);
         String probeMessage = probe == 0 ? "" : Library.message();
         int card = lib.jniGetCardStatus();
         Library.selectionOwner = null;
@@ -135,7 +137,7 @@ public final class HardwareToken implements SigningToken {
         try {
             Library.locked(() -> {
                 requireOpen();
-                Library.useTokenType(Library.HARDWARE_TOKEN);
+                Library.useTokenKind(KIND);
                 byte[] bytes = Library.pinBytes(pin);
                 try {
                     Library.selectionOwner = null;
@@ -151,6 +153,16 @@ public final class HardwareToken implements SigningToken {
         }
     }
 
+    /**
+     * A hardware token holds a signing and an encryption certificate.
+     *
+     * @return true
+     */
+    @Override
+    public boolean selectsByKind() {
+        return KIND.selectsByKind;
+    }
+
     @Override
     public CertificateDetails selectCertificate(CertificateKind kind) throws VexoException {
         Objects.requireNonNull(kind, "kind");
@@ -161,7 +173,7 @@ public final class HardwareToken implements SigningToken {
     }
 
     private CertificateDetails select(CertificateKind kind) throws VexoException {
-        Library.useTokenType(Library.HARDWARE_TOKEN);
+        Library.useTokenKind(KIND);
         Library.selectionOwner = null;
         Library.check(lib.jniSelectCert(kind.code()));
         Library.selectionOwner = this;
@@ -171,7 +183,7 @@ public final class HardwareToken implements SigningToken {
 
     /** Makes sure the library's selection is this token's; another token's selection replaces it. */
     private void useOwnSelection() throws VexoException {
-        Library.useTokenType(Library.HARDWARE_TOKEN);
+        Library.useTokenKind(KIND);
         if (Library.selectionOwner != this || selectedKind == null) {
             select(selectedKind == null ? CertificateKind.SIGNING : selectedKind);
         }
@@ -208,7 +220,7 @@ public final class HardwareToken implements SigningToken {
     public void logout() throws VexoException {
         Library.locked(() -> {
             requireOpen();
-            Library.useTokenType(Library.HARDWARE_TOKEN);
+            Library.useTokenKind(KIND);
             int status = lib.jniLogout();
             release();
             Library.check(status);
@@ -229,7 +241,7 @@ public final class HardwareToken implements SigningToken {
         try {
             Library.locked(() -> {
                 if (open && Library.openHardware == this) {
-                    Library.useTokenType(Library.HARDWARE_TOKEN);
+                    Library.useTokenKind(KIND);
                     lib.jniLogout();
                     release();
                 }

@@ -23,13 +23,10 @@ import java.util.concurrent.locks.ReentrantLock;
 final class Library {
     private Library() {}
 
-    static final int SOFTWARE_TOKEN = 1;
-    static final int HARDWARE_TOKEN = 2;
-
     private static final ReentrantLock LOCK = new ReentrantLock();
 
-    /** The token type this API last set; 0 before it set any. */
-    private static int tokenType;
+    /** The token kind this API last set; null before it set any. */
+    private static TokenKind tokenKind;
     /** The crypto library's tables are loaded (verification needs them). */
     private static boolean cryptoReady;
     /** The hardware token whose card the library holds, or null. */
@@ -53,16 +50,16 @@ final class Library {
         }
     }
 
-    /** Sets the token type and returns the driver probe's status. */
-    static int setTokenType(int type) {
-        int status = lib.jniSetTokenType(type);
-        tokenType = type;
+    /** Sets the token type of the kind and returns the driver probe's status. */
+    static int setTokenKind(TokenKind kind) {
+        int status = lib.jniSetTokenType(kind.code);
+        tokenKind = kind;
         return status;
     }
 
-    /** Sets the token type when the library has another one; the driver probe's answer is not needed then. */
-    static void useTokenType(int type) {
-        if (tokenType != type) setTokenType(type);
+    /** Sets the kind when the library has another one; the driver probe's answer is not needed then. */
+    static void useTokenKind(TokenKind kind) {
+        if (tokenKind != kind) setTokenKind(kind);
     }
 
     static void check(int status) throws VexoException {
@@ -89,14 +86,14 @@ final class Library {
     /**
      * Verification needs the crypto library's tables, which only a driver load or a PKCS#12 login
      * loads. A software-token login without a file loads them and fails before it touches a loaded
-     * key; the token type is put back afterwards.
+     * key; the token kind is put back afterwards.
      */
     static void ensureCryptoReady() {
         if (cryptoReady) return;
-        int previous = tokenType;
-        useTokenType(SOFTWARE_TOKEN);
+        TokenKind previous = tokenKind;
+        useTokenKind(TokenKind.SOFTWARE);
         lib.jniLogin(new byte[0], 0, new byte[0], 0);
-        if (previous != 0) useTokenType(previous);
+        if (previous != null) useTokenKind(previous);
         cryptoReady = true;
     }
 
@@ -154,7 +151,7 @@ final class Library {
                 .onUnmappableCharacter(CodingErrorAction.REPORT);
     }
 
-    /** Signs with whatever the library's current token type signs with; under the lock. */
+    /** Signs with whatever the library's current token kind signs with; under the lock. */
     static byte[] signData(byte[] data) throws VexoException {
         check(lib.jniSignPKCS7(data, data.length));
         return fromBase64(lib.jniGetPKCS7Data());

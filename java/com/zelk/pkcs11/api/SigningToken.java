@@ -23,6 +23,15 @@ public interface SigningToken extends AutoCloseable {
     void login(char[] pin) throws VexoException;
 
     /**
+     * Whether {@link #selectCertificate(CertificateKind)} chooses among several certificates by
+     * their kind. A hardware token holds a signing and an encryption certificate; a software
+     * token holds one, which signs without a selection.
+     *
+     * @return true when the certificate kind makes a difference
+     */
+    boolean selectsByKind();
+
+    /**
      * Selects the certificate to sign with and returns its details. A software token holds one
      * certificate and takes it whatever the kind.
      *

@@ -20,6 +20,8 @@ import java.util.Objects;
  * login of another is refused until the first logs out or is closed.
  */
 public final class SoftwareToken implements SigningToken {
+    private static final TokenKind KIND = TokenKind.SOFTWARE;
+
     private final Path file;
 
     /**
@@ -60,7 +62,7 @@ public final class SoftwareToken implements SigningToken {
                 byte[] path = Library.pathBytes(file);
                 byte[] bytes = Library.pinBytes(password);
                 try {
-                    Library.useTokenType(Library.SOFTWARE_TOKEN);
+                    Library.useTokenKind(KIND);
                     // A failed login may have dropped the key of an earlier one: count as logged out.
                     Library.loggedInSoftware = null;
                     int status = lib.jniLogin(bytes, bytes.length, path, path.length);
@@ -79,7 +81,17 @@ public final class SoftwareToken implements SigningToken {
 
     private void requireLoggedIn() {
         if (Library.loggedInSoftware != this) throw new IllegalStateException("the software token is not logged in");
-        Library.useTokenType(Library.SOFTWARE_TOKEN);
+        Library.useTokenKind(KIND);
+    }
+
+    /**
+     * A software token holds one certificate.
+     *
+     * @return false
+     */
+    @Override
+    public boolean selectsByKind() {
+        return KIND.selectsByKind;
     }
 
     /**
@@ -151,7 +163,7 @@ public final class SoftwareToken implements SigningToken {
         try {
             Library.locked(() -> {
                 if (Library.loggedInSoftware == this) {
-                    Library.useTokenType(Library.SOFTWARE_TOKEN);
+                    Library.useTokenKind(KIND);
                     Library.loggedInSoftware = null;
                     lib.jniLogout();
                 }

@@ -1,7 +1,6 @@
 package com.zelk.pkcs11.tool;
 
 import com.zelk.pkcs11.api.CertificateKind;
-import com.zelk.pkcs11.api.HardwareToken;
 import com.zelk.pkcs11.api.SigningToken;
 import java.nio.file.Path;
 import java.util.concurrent.Callable;
@@ -45,7 +44,7 @@ final class SignCommand implements Callable<Integer> {
         try (SigningToken opened = token.open()) {
             token.login(opened);
             // The card may hold several certificates; a PKCS#12 file signs with its own.
-            if (opened instanceof HardwareToken) opened.selectCertificate(kind);
+            if (opened.selectsByKind()) opened.selectCertificate(kind);
             signature = fromStdin ? opened.sign(data) : opened.signFile(Path.of(input));
             opened.logout();
         }

@@ -88,6 +88,12 @@ class ToolCardTest {
         Path signer = temp.resolve("signer.pem");
         assertArrayEquals(data, Fixtures.opensslVerified(temp, Path.of(input + ".p7s"), "DER", signer));
         assertEquals(Fixtures.certificate(Fixtures.softHsm("sign-cert.der")), Fixtures.certificate(signer));
+        // The kind chooses among the card's certificates for signing too.
+        Path encryptSigned = temp.resolve("encrypt.p7s");
+        assertExit(0, onCard("softhsm", null).run("sign", "--kind", "encryption", "--pin-source", "file:" + pinFile,
+                "-o", encryptSigned.toString(), input.toString()));
+        assertArrayEquals(data, Fixtures.opensslVerified(temp, encryptSigned, "DER", signer));
+        assertEquals(Fixtures.certificate(Fixtures.softHsm("encrypt-cert.der")), Fixtures.certificate(signer));
 
         Tool.Result texts = onCard("softhsm", null).fd3(pinFile).run("cert", "--pin-source", "fd:3");
         assertExit(0, texts);

@@ -1,4 +1,4 @@
-#include "p11_test_support.hpp"
+#include "support/p11_test_support.hpp"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
