@@ -11,8 +11,8 @@
 
 namespace vexo {
 
-int PKCS11_get_attribute(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type,
-                         void* buffer, CK_ULONG* length) {
+CK_RV PKCS11_get_attribute(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type, void* buffer,
+                           CK_ULONG* length) {
     PKCS11_SLOT* slot = token->priv->slot;
     auto functions = PKCS11_slot_driver(slot);
     CK_ATTRIBUTE attribute{type, buffer, *length};
@@ -26,37 +26,37 @@ int PKCS11_get_attribute(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIB
         rv = CKR_BUFFER_TOO_SMALL;
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::GetAttribute, rv);
-        return -1;
+        return rv;
     }
     *length = attribute.ulValueLen;
-    return 0;
+    return CKR_OK;
 }
 
-int PKCS11_get_attribute_zeroed(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object,
-                                CK_ATTRIBUTE_TYPE type, void* buffer, CK_ULONG size,
-                                CK_ULONG* length) {
+CK_RV PKCS11_get_attribute_zeroed(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type, void* buffer,
+                                  CK_ULONG size, CK_ULONG* length) {
     std::memset(buffer, 0, size);
     *length = size;
     return PKCS11_get_attribute(token, object, type, buffer, length);
 }
 
-int PKCS11_get_attribute_bn(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type,
-                            Owned<BIGNUM>* number) {
+CK_RV PKCS11_get_attribute_bn(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type,
+                              Owned<BIGNUM>* number) {
     std::vector<unsigned char> bytes(kBignumAttributeCapacity);
     CK_ULONG length = kBignumAttributeCapacity;
-    if (PKCS11_get_attribute(token, object, type, bytes.data(), &length) != 0) return -1;
+    const CK_RV rv = PKCS11_get_attribute(token, object, type, bytes.data(), &length);
+    if (rv != CKR_OK) return rv;
     if (length == CK_UNAVAILABLE_INFORMATION) {
         PKCS11_put_error(P11Function::GetAttribute, CKR_ATTRIBUTE_TYPE_INVALID);
-        return -1;
+        return CKR_ATTRIBUTE_TYPE_INVALID;
     }
     BIGNUM* converted = BN_bin2bn(bytes.data(), static_cast<int>(length), number->get());
-    if (!converted) return -1;
+    if (!converted) return CKR_HOST_MEMORY;
     if (!*number) number->reset(converted);
-    return 0;
+    return CKR_OK;
 }
 
-int PKCS11_get_attribute_ulong(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type,
-                               CK_ULONG* value) {
+CK_RV PKCS11_get_attribute_ulong(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type,
+                                 CK_ULONG* value) {
     // Cryptoki sizes these values as CK_ULONG (8 bytes on this platform).
     *value = 0;
     CK_ULONG length = sizeof *value;
@@ -69,8 +69,7 @@ CryptoText PKCS11_read_label(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object) {
     constexpr CK_ULONG kLabelCapacity = 256;
     unsigned char bytes[kLabelCapacity];
     CK_ULONG length = 0;
-    if (PKCS11_get_attribute_zeroed(token, object, CKA_LABEL, bytes, kLabelCapacity, &length) != 0)
-        return nullptr;
+    if (PKCS11_get_attribute_zeroed(token, object, CKA_LABEL, bytes, kLabelCapacity, &length) != CKR_OK) return nullptr;
     // The text ends at the first zero byte or at the value's end, whichever comes first.
     std::size_t limit = length < kLabelCapacity ? length : kLabelCapacity;
     std::size_t textLength = 0;
@@ -88,16 +87,15 @@ void PKCS11_read_ids(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CryptoBytes* 
     CK_ULONG length = kRawIdCapacity;
     id->reset();
     *idLength = 0;
-    if (PKCS11_get_attribute(token, object, CKA_ID, bytes, &length) == 0 &&
-        length != CK_UNAVAILABLE_INFORMATION && length > 0) {
+    if (PKCS11_get_attribute(token, object, CKA_ID, bytes, &length) == CKR_OK && length != CK_UNAVAILABLE_INFORMATION &&
+        length > 0) {
         id->reset(static_cast<unsigned char*>(OPENSSL_memdup(bytes, length)));
         if (*id) *idLength = static_cast<int>(length);
     }
 
     // The second read goes into the record's own buffer, one byte short of its size.
     length = kRawIdCapacity - 1;
-    if (PKCS11_get_attribute(token, object, CKA_ID, rawId, &length) == 0 &&
-        length != CK_UNAVAILABLE_INFORMATION)
+    if (PKCS11_get_attribute(token, object, CKA_ID, rawId, &length) == CKR_OK && length != CK_UNAVAILABLE_INFORMATION)
         *rawIdLength = length;
     else
         *rawIdLength = 0;

@@ -15,11 +15,11 @@ namespace {
 // from a token; a larger certificate is listed without a parsed certificate.
 constexpr CK_ULONG kCertValueCapacity = 4096;
 
-int InitCert(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object) {
+CK_RV InitCert(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object) {
     // Every certificate object is listed whatever its type, but the type must be readable.
     CK_ULONG certificateType = 0;
-    if (PKCS11_get_attribute_ulong(token, object, CKA_CERTIFICATE_TYPE, &certificateType) != 0)
-        return -1;
+    const CK_RV rv = PKCS11_get_attribute_ulong(token, object, CKA_CERTIFICATE_TYPE, &certificateType);
+    if (rv != CKR_OK) return rv;
 
     PKCS11_TOKEN_PRIV& tokenPriv = *token->priv;
     auto priv = std::make_unique<PKCS11_CERT_PRIV>();
@@ -33,41 +33,43 @@ int InitCert(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object) {
     cert.label = PKCS11_read_label(token, object);
     std::vector<unsigned char> value(kCertValueCapacity);
     CK_ULONG length = kCertValueCapacity;
-    if (PKCS11_get_attribute(token, object, CKA_VALUE, value.data(), &length) == 0 &&
+    if (PKCS11_get_attribute(token, object, CKA_VALUE, value.data(), &length) == CKR_OK &&
         length <= kCertValueCapacity) {
         const unsigned char* der = value.data();
         cert.x509.reset(d2i_X509(nullptr, &der, static_cast<long>(length)));
     }
     PKCS11_read_ids(token, object, &cert.id, &cert.idLength, cert.priv->rawId,
                     &cert.priv->rawIdLength);
-    return 0;
+    return CKR_OK;
 }
 
-int FindCerts(PKCS11_TOKEN* token) {
+CK_RV FindCerts(PKCS11_TOKEN* token) {
     ObjectSearch search(token, CKO_CERTIFICATE, P11Function::EnumCerts);
-    if (!search.started()) return -1;
+    if (search.startResult() != CKR_OK) return search.startResult();
     for (;;) {
         CK_OBJECT_HANDLE object = 0;
-        int next = search.next(&object);
-        if (next == 1) return 0;
-        if (next != 0 || InitCert(token, object) != 0) return -1;
+        bool found = false;
+        CK_RV rv = search.next(&object, &found);
+        if (rv == CKR_OK && found) rv = InitCert(token, object);
+        if (rv != CKR_OK || !found) return rv;
     }
 }
 
 }  // namespace
 
-int PKCS11_enum_certs(PKCS11_TOKEN* token, PKCS11_CERT** certs, unsigned int* count) {
+CK_RV PKCS11_enum_certs(PKCS11_TOKEN* token, PKCS11_CERT** certs, unsigned int* count) {
     PKCS11_TOKEN_PRIV& priv = *token->priv;
     if (priv.certCount < 0) {
         priv.certCount = 0;
-        if (FindCerts(token) != 0) {
+        const CK_RV rv = FindCerts(token);
+        if (rv != CKR_OK) {
             PKCS11_destroy_certs(token);
-            return -1;
+            return rv;
         }
     }
     *certs = priv.certs.data();
     *count = static_cast<unsigned int>(priv.certCount);
-    return 0;
+    return CKR_OK;
 }
 
 void PKCS11_destroy_certs(PKCS11_TOKEN* token) {

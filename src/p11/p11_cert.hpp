@@ -5,8 +5,8 @@
 namespace vexo {
 
 // The token's certificates, read from the token on the first call after the list was dropped.
-// 0 or -1; a failed search drops the list. The records stay valid until the list is dropped.
-int PKCS11_enum_certs(PKCS11_TOKEN* token, PKCS11_CERT** certs, unsigned int* count);
+// A failed search drops the list. The records stay valid until the list is dropped.
+CK_RV PKCS11_enum_certs(PKCS11_TOKEN* token, PKCS11_CERT** certs, unsigned int* count);
 
 // Drops the certificate list; the next enumeration reads the token again.
 void PKCS11_destroy_certs(PKCS11_TOKEN* token);

@@ -34,13 +34,16 @@ enum class P11Function : int {
     FindTokenSlot = 50,
 };
 
-// The layer's own reasons that it queues; every other reason is the driver's CK_RV.
+// The layer's own reasons, returned and (all but kReasonNoEnumSlots) queued; every other reason is
+// a CK_RV of the driver or of Cryptoki.
 enum P11Reason : CK_RV {
     kReasonUnableToLoadModule = 0x401,
     kReasonAlreadyLoaded = 0x402,
     kReasonNotSupported = 0x404,
     kReasonNoSessionOpen = 0x405,
     kReasonNoTokenAvailable = 0x407,
+    // A driver that reports no slots, or more than any driver has; nothing is queued for it.
+    kReasonNoEnumSlots = 0x40B,
 };
 
 // The function name recorded with an error of the given operation; an operation without a text

@@ -14,14 +14,17 @@ namespace {
 
 constexpr int kModulusCompareCapacity = 4096;
 
-int NothingAfterLoad(PKCS11_KEY*, EVP_PKEY*) { return 0; }
+CK_RV NothingAfterLoad(PKCS11_KEY*, EVP_PKEY*) {
+    return CKR_OK;
+}
 
 const PKCS11_KEY_OPS kRsaKeyOps = {EVP_PKEY_RSA, NothingAfterLoad, PKCS11_load_rsa_key};
 
-int InitKey(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_OBJECT_CLASS objectClass) {
+CK_RV InitKey(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_OBJECT_CLASS objectClass) {
     CK_ULONG keyType = 0;
-    if (PKCS11_get_attribute_ulong(token, object, CKA_KEY_TYPE, &keyType) != 0) return -1;
-    if (keyType != CKK_RSA) return 0;  // only RSA keys are listed
+    const CK_RV rv = PKCS11_get_attribute_ulong(token, object, CKA_KEY_TYPE, &keyType);
+    if (rv != CKR_OK) return rv;
+    if (keyType != CKK_RSA) return CKR_OK;  // only RSA keys are listed
 
     PKCS11_TOKEN_PRIV& tokenPriv = *token->priv;
     auto priv = std::make_unique<PKCS11_KEY_PRIV>();
@@ -35,17 +38,18 @@ int InitKey(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_OBJECT_CLASS object
     key.label = PKCS11_read_label(token, object);
     PKCS11_read_ids(token, object, &key.id, &key.idLength, key.priv->rawId, &key.priv->rawIdLength);
     key.isPrivateKey = objectClass == CKO_PRIVATE_KEY;
-    return 0;
+    return CKR_OK;
 }
 
-int FindKeys(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass) {
+CK_RV FindKeys(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass) {
     ObjectSearch search(token, objectClass, P11Function::EnumKeys);
-    if (!search.started()) return -1;
+    if (search.startResult() != CKR_OK) return search.startResult();
     for (;;) {
         CK_OBJECT_HANDLE object = 0;
-        int next = search.next(&object);
-        if (next == 1) return 0;
-        if (next != 0 || InitKey(token, object, objectClass) != 0) return -1;
+        bool found = false;
+        CK_RV rv = search.next(&object, &found);
+        if (rv == CKR_OK && found) rv = InitKey(token, object, objectClass);
+        if (rv != CKR_OK || !found) return rv;
     }
 }
 
@@ -54,7 +58,7 @@ EVP_PKEY* GetKeyHolder(PKCS11_KEY* key) {
     TokenKeyHolderPtr holder(EVP_PKEY_new());
     if (!holder) return nullptr;
     const PKCS11_KEY_OPS& ops = *key->priv->ops;
-    if (ops.load(key, holder.get()) != 0 || ops.afterLoad(key, holder.get()) != 0) return nullptr;
+    if (ops.load(key, holder.get()) != CKR_OK || ops.afterLoad(key, holder.get()) != CKR_OK) return nullptr;
     key->evpKey = std::move(holder);
     return key->evpKey.get();
 }
@@ -79,19 +83,21 @@ void TokenKeyHolderRelease::operator()(EVP_PKEY* holder) const {
     EVP_PKEY_free(holder);
 }
 
-int PKCS11_enum_keys(PKCS11_TOKEN* token, PKCS11_KEY** keys, unsigned int* count) {
+CK_RV PKCS11_enum_keys(PKCS11_TOKEN* token, PKCS11_KEY** keys, unsigned int* count) {
     PKCS11_TOKEN_PRIV& priv = *token->priv;
     if (priv.keyCount < 0) {
         priv.keyCount = 0;
-        if (FindKeys(token, CKO_PUBLIC_KEY) != 0 || FindKeys(token, CKO_PRIVATE_KEY) != 0) {
+        CK_RV rv = FindKeys(token, CKO_PUBLIC_KEY);
+        if (rv == CKR_OK) rv = FindKeys(token, CKO_PRIVATE_KEY);
+        if (rv != CKR_OK) {
             PKCS11_destroy_keys(token);
-            return -1;
+            return rv;
         }
     }
     priv.keysReturned = priv.keyCount;
     *keys = priv.keys.data();
     *count = static_cast<unsigned int>(priv.keysReturned);
-    return 0;
+    return CKR_OK;
 }
 
 void PKCS11_destroy_keys(PKCS11_TOKEN* token) {
@@ -107,8 +113,7 @@ EVP_PKEY* PKCS11_get_public_key(PKCS11_KEY* key) { return GetKeyHolder(key); }
 
 int PKCS11_get_key_size(const PKCS11_KEY* key) {
     Owned<BIGNUM> modulus;
-    if (PKCS11_get_attribute_bn(key->priv->token, key->priv->object, CKA_MODULUS, &modulus) != 0)
-        return 0;
+    if (PKCS11_get_attribute_bn(key->priv->token, key->priv->object, CKA_MODULUS, &modulus) != CKR_OK) return 0;
     return (BN_num_bits(modulus.get()) + 7) / 8;
 }
 
@@ -120,7 +125,7 @@ PKCS11_KEY* PKCS11_find_key_for_cert(PKCS11_TOKEN* token, X509* cert, bool wantP
 
     PKCS11_KEY* keys = nullptr;
     unsigned int count = 0;
-    if (PKCS11_enum_keys(token, &keys, &count) != 0 || count == 0) return nullptr;
+    if (PKCS11_enum_keys(token, &keys, &count) != CKR_OK || count == 0) return nullptr;
     for (unsigned int i = 0; i < count; ++i) {
         PKCS11_KEY* key = &keys[i];
         // A holder that cannot be built ends the search: later keys are not tried.

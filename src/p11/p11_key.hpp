@@ -7,8 +7,8 @@
 namespace vexo {
 
 // The token's RSA keys, public keys first, then private keys, read from the token on the first
-// call after the list was dropped. 0 or -1; a failed search drops the list.
-int PKCS11_enum_keys(PKCS11_TOKEN* token, PKCS11_KEY** keys, unsigned int* count);
+// call after the list was dropped. A failed search drops the list.
+CK_RV PKCS11_enum_keys(PKCS11_TOKEN* token, PKCS11_KEY** keys, unsigned int* count);
 
 // Drops the key list with the key holders; the next enumeration reads the token again.
 void PKCS11_destroy_keys(PKCS11_TOKEN* token);

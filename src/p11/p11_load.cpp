@@ -29,17 +29,17 @@ Pkcs11CtxPtr PKCS11_CTX_new() {
     return ctx;
 }
 
-int PKCS11_CTX_load(PKCS11_CTX* ctx, const char* fileName) {
+CK_RV PKCS11_CTX_load(PKCS11_CTX* ctx, const char* fileName) {
     PKCS11_CTX_PRIV& priv = *ctx->priv;
     if (priv.module) {
         PKCS11_put_error(P11Function::CtxLoad, kReasonAlreadyLoaded);
-        return -1;
+        return kReasonAlreadyLoaded;
     }
     CK_FUNCTION_LIST_PTR functionList = nullptr;
     Pkcs11ModulePtr module = PKCS11_load_module(fileName, &functionList);
     if (!module || !functionList) {
         PKCS11_put_error(P11Function::CtxLoad, kReasonUnableToLoadModule);
-        return -1;
+        return kReasonUnableToLoadModule;
     }
     priv.module = std::move(module);
     priv.functionList = functionList;
@@ -48,7 +48,7 @@ int PKCS11_CTX_load(PKCS11_CTX* ctx, const char* fileName) {
     CK_RV rv = PKCS11_call_driver(functionList->C_Initialize, nullptr);
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::CtxLoad, rv);
-        return -1;
+        return rv;
     }
     // The list belongs to the module; the shared pointer only tells slots that it is live.
     priv.liveDriver =
@@ -58,11 +58,11 @@ int PKCS11_CTX_load(PKCS11_CTX* ctx, const char* fileName) {
     rv = PKCS11_call_driver(functionList->C_GetInfo, &info);
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::CtxLoad, rv);
-        return -1;
+        return rv;
     }
     ctx->manufacturer = PKCS11_dup_trimmed(info.manufacturerID, sizeof info.manufacturerID);
     ctx->description = PKCS11_dup_trimmed(info.libraryDescription, sizeof info.libraryDescription);
-    return 0;
+    return CKR_OK;
 }
 
 void PKCS11_CTX_unload(PKCS11_CTX* ctx) { FinalizeAndUnload(*ctx->priv); }

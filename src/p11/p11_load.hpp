@@ -9,10 +9,11 @@ namespace vexo {
 Pkcs11CtxPtr PKCS11_CTX_new();
 
 // Loads and initialises the driver module named by fileName (a bare file name or a path, handed
-// to the system loader unchanged) and reads its manufacturer and description. 0 or -1. A context
-// that already holds a driver refuses. When C_Initialize or C_GetInfo is refused the module stays
-// in the context until PKCS11_CTX_unload.
-int PKCS11_CTX_load(PKCS11_CTX* ctx, const char* fileName);
+// to the system loader unchanged) and reads its manufacturer and description. A context that
+// already holds a driver refuses with kReasonAlreadyLoaded, a module that does not load or serve
+// its function list fails with kReasonUnableToLoadModule. When C_Initialize or C_GetInfo is
+// refused the module stays in the context until PKCS11_CTX_unload.
+CK_RV PKCS11_CTX_load(PKCS11_CTX* ctx, const char* fileName);
 
 // Finalises the driver and unloads its module; a context without one is left as it is. Slots
 // listed from the context must not be used afterwards (releasing them is still safe).

@@ -4,6 +4,10 @@
 
 namespace vexo {
 
+// The token operations behind the entries of the token RSA method. Each answers as the crypto
+// library expects of the entry it serves (given with each), not with a CK_RV; a token's refusal
+// is queued.
+
 // The token's PKCS#1 v1.5 signature of a digest: a DigestInfo for the digest's algorithm (the 36
 // bytes of NID_md5_sha1 go as they are), signed by PKCS11_rsa_sign. 1 with the signature length
 // in signatureLength, 0 on failure.

@@ -64,11 +64,11 @@ using Pkcs11CtxPtr = std::unique_ptr<PKCS11_CTX, CtxRelease>;
 struct PKCS11_TOKEN;
 struct PKCS11_KEY;
 
-// The operations of one key type; both steps return 0 for success.
+// The operations of one key type; both steps return CKR_OK for success.
 struct PKCS11_KEY_OPS {
     int keyType;
-    int (*afterLoad)(PKCS11_KEY* key, EVP_PKEY* holder);
-    int (*load)(PKCS11_KEY* key, EVP_PKEY* holder);
+    CK_RV (*afterLoad)(PKCS11_KEY* key, EVP_PKEY* holder);
+    CK_RV (*load)(PKCS11_KEY* key, EVP_PKEY* holder);
 };
 
 inline constexpr std::size_t kRawIdCapacity = 256;

@@ -67,33 +67,33 @@ const RSA_METHOD* PKCS11_get_rsa_method() {
     return tokenRsaMethod;
 }
 
-int PKCS11_load_rsa_key(PKCS11_KEY* key, EVP_PKEY* holder) {
+CK_RV PKCS11_load_rsa_key(PKCS11_KEY* key, EVP_PKEY* holder) {
     Owned<RSA> rsa(EVP_PKEY_get1_RSA(holder));
     if (!rsa) {
         // Asking a new holder queued an error; like every error queued before, it goes.
         ERR_clear_error();
         rsa.reset(RSA_new());
-        if (!rsa) return -1;
+        if (!rsa) return CKR_HOST_MEMORY;
     }
     Owned<BIGNUM> modulus;
     Owned<BIGNUM> exponent;
     PKCS11_TOKEN* token = key->priv->token;
-    if (PKCS11_get_attribute_bn(token, key->priv->object, CKA_MODULUS, &modulus) != 0 ||
-        PKCS11_get_attribute_bn(token, key->priv->object, CKA_PUBLIC_EXPONENT, &exponent) != 0)
-        return -1;
-    if (!RSA_set0_key(rsa.get(), modulus.get(), exponent.get(), nullptr)) return -1;
+    CK_RV rv = PKCS11_get_attribute_bn(token, key->priv->object, CKA_MODULUS, &modulus);
+    if (rv == CKR_OK) rv = PKCS11_get_attribute_bn(token, key->priv->object, CKA_PUBLIC_EXPONENT, &exponent);
+    if (rv != CKR_OK) return rv;
+    if (!RSA_set0_key(rsa.get(), modulus.get(), exponent.get(), nullptr)) return CKR_FUNCTION_FAILED;
     modulus.release();
     exponent.release();
 
     const RSA_METHOD* method = PKCS11_get_rsa_method();
-    if (!method || !RSA_set_method(rsa.get(), method)) return -1;
+    if (!method || !RSA_set_method(rsa.get(), method)) return CKR_FUNCTION_FAILED;
     RSA_set_flags(rsa.get(), kRsaFlagSignVer);
-    if (!RSA_set_ex_data(rsa.get(), 0, key)) return -1;
+    if (!RSA_set_ex_data(rsa.get(), 0, key)) return CKR_FUNCTION_FAILED;
 
     // Attached last: OpenSSL 3 decides when the key is attached whether it keeps it on the
     // legacy path to its own method or hands it to a provider, which knows nothing of the token.
-    if (!EVP_PKEY_set1_RSA(holder, rsa.get())) return -1;
-    return 0;
+    if (!EVP_PKEY_set1_RSA(holder, rsa.get())) return CKR_FUNCTION_FAILED;
+    return CKR_OK;
 }
 
 int PKCS11_rsa_verify(int digestNid, const unsigned char* digest, unsigned int digestLength,

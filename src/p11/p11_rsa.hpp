@@ -18,12 +18,12 @@ const RSA_METHOD* PKCS11_get_rsa_method();
 
 // Makes the holder's RSA key stand for a token key: modulus and public exponent read from the
 // token, the token method, the sign/verify flag, and the key record in application data slot 0.
-// Clears the crypto library's error queue when the holder has no RSA key yet. 0 or -1.
-int PKCS11_load_rsa_key(PKCS11_KEY* key, EVP_PKEY* holder);
+// Clears the crypto library's error queue when the holder has no RSA key yet.
+CK_RV PKCS11_load_rsa_key(PKCS11_KEY* key, EVP_PKEY* holder);
 
-// The verify entry: checks a PKCS#1 v1.5 signature over a digest in software, with the key's
-// modulus and public exponent. 1 for a valid signature, 0 otherwise (reason "Not supported" when
-// the key lacks the sign/verify flag).
+// The verify entry of the method, answering as RSA_METHOD's verify must: checks a PKCS#1 v1.5
+// signature over a digest in software, with the key's modulus and public exponent. 1 for a valid
+// signature, 0 otherwise (reason "Not supported" when the key lacks the sign/verify flag).
 int PKCS11_rsa_verify(int digestNid, const unsigned char* digest, unsigned int digestLength,
                       const unsigned char* signature, unsigned int signatureLength, const RSA* rsa);
 

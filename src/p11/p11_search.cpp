@@ -8,7 +8,10 @@ namespace vexo {
 ObjectSearch::ObjectSearch(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass, P11Function function)
     : function_(function) {
     PKCS11_SLOT* slot = token->priv->slot;
-    if (!slot->priv->sessionOpen && PKCS11_open_session(slot) != 0) return;
+    if (!slot->priv->sessionOpen) {
+        startResult_ = PKCS11_open_session(slot);
+        if (startResult_ != CKR_OK) return;
+    }
     functions_ = PKCS11_slot_driver(slot);
     session_ = slot->priv->sessionHandle;
     // The template lives for this search only, so two searches never share a class value.
@@ -16,28 +19,27 @@ ObjectSearch::ObjectSearch(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass, P11
     CK_RV rv = functions_
                    ? PKCS11_call_driver(functions_->C_FindObjectsInit, session_, &classTemplate, 1)
                    : CKR_CRYPTOKI_NOT_INITIALIZED;
-    if (rv != CKR_OK) {
-        PKCS11_put_error(function_, rv);
-        return;
-    }
-    started_ = true;
+    if (rv != CKR_OK) PKCS11_put_error(function_, rv);
+    startResult_ = rv;
 }
 
 ObjectSearch::~ObjectSearch() {
-    if (started_) PKCS11_call_driver(functions_->C_FindObjectsFinal, session_);
+    if (startResult_ == CKR_OK) PKCS11_call_driver(functions_->C_FindObjectsFinal, session_);
 }
 
-int ObjectSearch::next(CK_OBJECT_HANDLE* object) {
-    if (found_ >= kMaxObjects) return 1;
-    CK_ULONG found = 0;
-    CK_RV rv = PKCS11_call_driver(functions_->C_FindObjects, session_, object, 1, &found);
+CK_RV ObjectSearch::next(CK_OBJECT_HANDLE* object, bool* found) {
+    *found = false;
+    if (found_ >= kMaxObjects) return CKR_OK;
+    CK_ULONG count = 0;
+    CK_RV rv = PKCS11_call_driver(functions_->C_FindObjects, session_, object, 1, &count);
     if (rv != CKR_OK) {
         PKCS11_put_error(function_, rv);
-        return -1;
+        return rv;
     }
-    if (found == 0) return 1;
+    if (count == 0) return CKR_OK;
     ++found_;
-    return 0;
+    *found = true;
+    return CKR_OK;
 }
 
 }  // namespace vexo

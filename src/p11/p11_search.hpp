@@ -17,10 +17,12 @@ public:
     ObjectSearch(const ObjectSearch&) = delete;
     ObjectSearch& operator=(const ObjectSearch&) = delete;
 
-    bool started() const { return started_; }
+    // CKR_OK when the search started, else why it did not (then next must not be called).
+    CK_RV startResult() const { return startResult_; }
     CK_SESSION_HANDLE session() const { return session_; }
-    // 0 with the next object, 1 when there is none left or kMaxObjects were found, -1 on failure.
-    int next(CK_OBJECT_HANDLE* object);
+    // The next object: found tells whether there was one (none when there is none left or
+    // kMaxObjects were found).
+    CK_RV next(CK_OBJECT_HANDLE* object, bool* found);
 
     // The most objects one search yields: far more than any card holds, and an end for a driver
     // that never stops finding objects.
@@ -31,7 +33,7 @@ private:
     std::shared_ptr<const CK_FUNCTION_LIST> functions_;
     CK_SESSION_HANDLE session_ = 0;
     P11Function function_;
-    bool started_ = false;
+    CK_RV startResult_ = CKR_GENERAL_ERROR;
 };
 
 }  // namespace vexo

@@ -21,30 +21,30 @@ std::shared_ptr<const CK_FUNCTION_LIST> PKCS11_slot_driver(const PKCS11_SLOT* sl
     return slot->priv ? slot->priv->driver.lock() : nullptr;
 }
 
-int PKCS11_enum_slots(PKCS11_CTX* ctx, Pkcs11SlotArray* slots, unsigned int* count) {
+CK_RV PKCS11_enum_slots(PKCS11_CTX* ctx, Pkcs11SlotArray* slots, unsigned int* count) {
     CK_FUNCTION_LIST_PTR functions = ctx->priv->functionList;
     if (!functions) {
         PKCS11_put_error(P11Function::EnumSlots, CKR_CRYPTOKI_NOT_INITIALIZED);
-        return -1;
+        return CKR_CRYPTOKI_NOT_INITIALIZED;
     }
     CK_ULONG slotCount = 0;
     CK_RV rv = PKCS11_call_driver(functions->C_GetSlotList, CK_FALSE, nullptr, &slotCount);
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::EnumSlots, rv);
-        return -1;
+        return rv;
     }
     // No driver has more slots than this; a larger count would only size a huge allocation.
-    if (slotCount == 0 || slotCount > kMaxSlotCount) return -1;
+    if (slotCount == 0 || slotCount > kMaxSlotCount) return kReasonNoEnumSlots;
     std::vector<CK_SLOT_ID> ids;
     try {
         ids.resize(slotCount);
     } catch (const std::exception&) {  // a count no memory can hold
-        return -1;
+        return CKR_HOST_MEMORY;
     }
     rv = PKCS11_call_driver(functions->C_GetSlotList, CK_FALSE, ids.data(), &slotCount);
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::EnumSlots, rv);
-        return -1;
+        return rv;
     }
     // A driver may report fewer slots the second time, never more than the list holds.
     if (slotCount > ids.size()) slotCount = ids.size();
@@ -52,19 +52,20 @@ int PKCS11_enum_slots(PKCS11_CTX* ctx, Pkcs11SlotArray* slots, unsigned int* cou
     Pkcs11SlotArray array(new PKCS11_SLOT[slotCount]);
     for (CK_ULONG i = 0; i < slotCount; ++i) {
         // On failure the slots filled so far are released with the array.
-        if (PKCS11_init_slot(ctx, &array[i], ids[i]) != 0) return -1;
+        rv = PKCS11_init_slot(ctx, &array[i], ids[i]);
+        if (rv != CKR_OK) return rv;
     }
     *slots = std::move(array);
     *count = static_cast<unsigned int>(slotCount);
-    return 0;
+    return CKR_OK;
 }
 
-int PKCS11_init_slot(PKCS11_CTX* ctx, PKCS11_SLOT* slot, CK_SLOT_ID slotId) {
+CK_RV PKCS11_init_slot(PKCS11_CTX* ctx, PKCS11_SLOT* slot, CK_SLOT_ID slotId) {
     CK_SLOT_INFO info{};
     CK_RV rv = PKCS11_call_driver(ctx->priv->functionList->C_GetSlotInfo, slotId, &info);
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::EnumSlots, rv);
-        return -1;
+        return rv;
     }
     auto priv = std::make_unique<PKCS11_SLOT_PRIV>();
     priv->ctx = ctx;
@@ -75,10 +76,10 @@ int PKCS11_init_slot(PKCS11_CTX* ctx, PKCS11_SLOT* slot, CK_SLOT_ID slotId) {
     slot->manufacturer = PKCS11_dup_trimmed(info.manufacturerID, sizeof info.manufacturerID);
     slot->removableDevice = (info.flags & CKF_REMOVABLE_DEVICE) != 0;
     if (info.flags & CKF_TOKEN_PRESENT) return PKCS11_check_token(ctx, slot);
-    return 0;
+    return CKR_OK;
 }
 
-int PKCS11_check_token(PKCS11_CTX* ctx, PKCS11_SLOT* slot) {
+CK_RV PKCS11_check_token(PKCS11_CTX* ctx, PKCS11_SLOT* slot) {
     // Allocated before the slot changes: a failed allocation leaves no token record without its
     // private part.
     auto priv = std::make_unique<PKCS11_TOKEN_PRIV>();
@@ -93,13 +94,13 @@ int PKCS11_check_token(PKCS11_CTX* ctx, PKCS11_SLOT* slot) {
         PKCS11_call_driver(ctx->priv->functionList->C_GetTokenInfo, slot->priv->slotId, &info);
     if (rv == CKR_TOKEN_NOT_PRESENT || rv == CKR_TOKEN_NOT_RECOGNIZED) {
         slot->token.reset();
-        return 0;
+        return CKR_OK;
     }
     if (rv != CKR_OK) {
         // An empty record would look like a token without a label; the slot keeps none.
         slot->token.reset();
         PKCS11_put_error(P11Function::CheckToken, rv);
-        return -1;
+        return rv;
     }
     priv->slot = slot;
     PKCS11_TOKEN& token = *slot->token;
@@ -113,18 +114,18 @@ int PKCS11_check_token(PKCS11_CTX* ctx, PKCS11_SLOT* slot) {
     token.protectedAuthPath = (info.flags & CKF_PROTECTED_AUTHENTICATION_PATH) != 0;
     token.userPinInitialized = (info.flags & CKF_USER_PIN_INITIALIZED) != 0;
     token.writeProtected = (info.flags & CKF_WRITE_PROTECTED) != 0;
-    return 0;
+    return CKR_OK;
 }
 
-int PKCS11_get_token_info(const PKCS11_SLOT* slot, CK_TOKEN_INFO* info) {
+CK_RV PKCS11_get_token_info(const PKCS11_SLOT* slot, CK_TOKEN_INFO* info) {
     auto functions = PKCS11_slot_driver(slot);
     const CK_RV rv = functions ? PKCS11_call_driver(functions->C_GetTokenInfo, slot->priv->slotId, info)
                                : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::CheckToken, rv);
-        return -1;
+        return rv;
     }
-    return 0;
+    return CKR_OK;
 }
 
 void PKCS11_release_slot(PKCS11_SLOT* slot) {
@@ -161,9 +162,9 @@ PKCS11_SLOT* PKCS11_find_token_slot(PKCS11_SLOT* slots, unsigned int count, cons
     return found;
 }
 
-int PKCS11_open_session(PKCS11_SLOT* slot) {
+CK_RV PKCS11_open_session(PKCS11_SLOT* slot) {
     PKCS11_SLOT_PRIV& priv = *slot->priv;
-    if (priv.sessionOpen) return 1;
+    if (priv.sessionOpen) return CKR_OK;
     auto functions = PKCS11_slot_driver(slot);
     CK_RV rv = functions ? PKCS11_call_driver(functions->C_OpenSession, priv.slotId,
                                               CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr,
@@ -171,18 +172,24 @@ int PKCS11_open_session(PKCS11_SLOT* slot) {
                          : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::OpenSession, rv);
-        return -1;
+        return rv;
     }
     priv.sessionOpen = true;
-    return 0;
+    return CKR_OK;
 }
 
-int PKCS11_login(PKCS11_SLOT* slot, const char* pin) {
+CK_RV PKCS11_login(PKCS11_SLOT* slot, const char* pin) {
     PKCS11_SLOT_PRIV& priv = *slot->priv;
     // Private keys become visible after login, so the key list is read again.
     if (slot->token) PKCS11_destroy_keys(slot->token.get());
-    if (priv.userLoggedIn && PKCS11_logout(slot) != 0) return -1;
-    if (!priv.sessionOpen && PKCS11_open_session(slot) != 0) return -1;
+    if (priv.userLoggedIn) {
+        const CK_RV rv = PKCS11_logout(slot);
+        if (rv != CKR_OK) return rv;
+    }
+    if (!priv.sessionOpen) {
+        const CK_RV rv = PKCS11_open_session(slot);
+        if (rv != CKR_OK) return rv;
+    }
 
     auto functions = PKCS11_slot_driver(slot);
     // The PIN goes to the driver as it is, straight from the caller's buffer: no copy is made.
@@ -193,28 +200,28 @@ int PKCS11_login(PKCS11_SLOT* slot, const char* pin) {
                          : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv == CKR_OK || rv == CKR_USER_ALREADY_LOGGED_IN) {
         priv.userLoggedIn = true;
-        return 0;
+        return CKR_OK;
     }
     PKCS11_put_error(P11Function::Login, rv);
-    return -1;
+    return rv;
 }
 
-int PKCS11_logout(PKCS11_SLOT* slot) {
+CK_RV PKCS11_logout(PKCS11_SLOT* slot) {
     PKCS11_SLOT_PRIV& priv = *slot->priv;
     if (slot->token) PKCS11_destroy_keys(slot->token.get());
     if (!priv.sessionOpen) {
         PKCS11_put_error(P11Function::Logout, kReasonNoSessionOpen);
-        return -1;
+        return kReasonNoSessionOpen;
     }
     auto functions = PKCS11_slot_driver(slot);
     CK_RV rv = functions ? PKCS11_call_driver(functions->C_Logout, priv.sessionHandle)
                          : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::Logout, rv);
-        return -1;
+        return rv;
     }
     priv.userLoggedIn = false;
-    return 0;
+    return CKR_OK;
 }
 
 }  // namespace vexo

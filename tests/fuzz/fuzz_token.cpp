@@ -26,7 +26,7 @@ const char* modulePath = VEXO_FAKE_MODULE;
 void UseKeys(vexo::PKCS11_TOKEN* token) {
     vexo::PKCS11_KEY* keys = nullptr;
     unsigned int keyCount = 0;
-    if (vexo::PKCS11_enum_keys(token, &keys, &keyCount) != 0) return;
+    if (vexo::PKCS11_enum_keys(token, &keys, &keyCount) != CKR_OK) return;
     for (unsigned int i = 0; i < keyCount && i < 4; ++i) {
         vexo::PKCS11_KEY* key = &keys[i];
         vexo::PKCS11_get_key_size(key);
@@ -60,10 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     feed(data, size);
     {
         vexo::Pkcs11CtxPtr ctx = vexo::PKCS11_CTX_new();
-        if (ctx && vexo::PKCS11_CTX_load(ctx.get(), modulePath) == 0) {
+        if (ctx && vexo::PKCS11_CTX_load(ctx.get(), modulePath) == CKR_OK) {
             vexo::Pkcs11SlotArray slots;
             unsigned int count = 0;
-            if (vexo::PKCS11_enum_slots(ctx.get(), &slots, &count) == 0) {
+            if (vexo::PKCS11_enum_slots(ctx.get(), &slots, &count) == CKR_OK) {
                 for (unsigned int i = 0; i < count && i < 4; ++i) {
                     vexo::PKCS11_SLOT* slot = &slots[i];
                     if (!slot->token) continue;
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     vexo::PKCS11_TOKEN* token = slot->token.get();
                     vexo::PKCS11_CERT* certs = nullptr;
                     unsigned int certCount = 0;
-                    if (vexo::PKCS11_enum_certs(token, &certs, &certCount) == 0) {
+                    if (vexo::PKCS11_enum_certs(token, &certs, &certCount) == CKR_OK) {
                         for (unsigned int c = 0; c < certCount && c < 4; ++c)
                             if (certs[c].x509) vexo::PKCS11_find_key_for_cert(token, certs[c].x509.get(), true);
                     }

@@ -39,7 +39,7 @@ TEST_F(ContextLoad, SoftHsmLoadsAndNamesItself) {
     Pkcs11CtxPtr ctx = PKCS11_CTX_new();
     ASSERT_TRUE(ctx);
     EXPECT_FALSE(ctx->manufacturer);
-    ASSERT_EQ(0, PKCS11_CTX_load(ctx.get(), kSoftHsmModule.c_str()));
+    ASSERT_EQ(CKR_OK, PKCS11_CTX_load(ctx.get(), kSoftHsmModule.c_str()));
     // SoftHSM queues errors of its own while it initialises; none of them is left behind.
     EXPECT_EQ(0UL, ERR_peek_error());
     EXPECT_STREQ("SoftHSM", ctx->manufacturer.get());
@@ -58,7 +58,7 @@ TEST_F(ContextLoad, ModulesThatCannotServeFailWithoutStayingLoaded) {
     for (const std::string& name : {missing, notAModule, kNoFunctionListModule, kFakeModule}) {
         SCOPED_TRACE(name);
         Pkcs11CtxPtr ctx = PKCS11_CTX_new();
-        EXPECT_EQ(-1, PKCS11_CTX_load(ctx.get(), name.c_str()));
+        EXPECT_EQ(kReasonUnableToLoadModule, PKCS11_CTX_load(ctx.get(), name.c_str()));
         QueuedError error = EarliestError();
         EXPECT_EQ(PKCS11_ERR_LIB, error.library());
         EXPECT_EQ(0x401, error.reason());  // not 0x403, even for a missing symbol
@@ -68,25 +68,27 @@ TEST_F(ContextLoad, ModulesThatCannotServeFailWithoutStayingLoaded) {
         ERR_clear_error();
     }
     Pkcs11CtxPtr ctx = PKCS11_CTX_new();
-    EXPECT_EQ(-1, PKCS11_CTX_load(ctx.get(), nullptr));
+    EXPECT_EQ(kReasonUnableToLoadModule, PKCS11_CTX_load(ctx.get(), nullptr));
     EXPECT_EQ(0x401, EarliestError().reason());
 }
 
 TEST_F(ContextLoad, RefusedInitialisationKeepsTheModuleUntilUnload) {
     struct Case {
         const char* scenario;
-        int reason;
+        CK_RV result;
+        int reason;  // of the queued error
     };
     const Case cases[] = {
-        {"answer C_Initialize CKR_CRYPTOKI_ALREADY_INITIALIZED\n", 0x191},
-        {"answer C_GetInfo CKR_GENERAL_ERROR\n", 0x5},
-        {"answer C_Initialize 0x80001005\n", 0x5},  // a vendor code keeps its low 12 bits
+        {"answer C_Initialize CKR_CRYPTOKI_ALREADY_INITIALIZED\n", CKR_CRYPTOKI_ALREADY_INITIALIZED, 0x191},
+        {"answer C_GetInfo CKR_GENERAL_ERROR\n", CKR_GENERAL_ERROR, 0x5},
+        // A vendor code is returned whole; the queued error keeps its low 12 bits.
+        {"answer C_Initialize 0x80001005\n", 0x80001005UL, 0x5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
         FakeScenario scenario(c.scenario);
         Pkcs11CtxPtr ctx = PKCS11_CTX_new();
-        EXPECT_EQ(-1, PKCS11_CTX_load(ctx.get(), kFakeModule.c_str()));
+        EXPECT_EQ(c.result, PKCS11_CTX_load(ctx.get(), kFakeModule.c_str()));
         EXPECT_EQ(c.reason, EarliestError().reason());
         EXPECT_EQ("PKCS11_CTX_load", EarliestError().function);
         EXPECT_TRUE(ctx->priv->module);
@@ -101,17 +103,17 @@ TEST_F(ContextLoad, RefusedInitialisationKeepsTheModuleUntilUnload) {
     // After that a fresh context loads a module again.
     SoftHsmToken token;
     Pkcs11CtxPtr ctx = PKCS11_CTX_new();
-    EXPECT_EQ(0, PKCS11_CTX_load(ctx.get(), kSoftHsmModule.c_str()));
+    EXPECT_EQ(CKR_OK, PKCS11_CTX_load(ctx.get(), kSoftHsmModule.c_str()));
     PKCS11_CTX_unload(ctx.get());
 }
 
 TEST_F(ContextLoad, SecondLoadIsRefusedAndLeavesTheFirstModule) {
     FakeScenario scenario("library manufacturer=\"First Vendor\"\n");
     Pkcs11CtxPtr ctx = PKCS11_CTX_new();
-    ASSERT_EQ(0, PKCS11_CTX_load(ctx.get(), kFakeModule.c_str()));
+    ASSERT_EQ(CKR_OK, PKCS11_CTX_load(ctx.get(), kFakeModule.c_str()));
     CK_FUNCTION_LIST_PTR functions = ctx->priv->functionList;
 
-    EXPECT_EQ(-1, PKCS11_CTX_load(ctx.get(), kSoftHsmModule.c_str()));
+    EXPECT_EQ(kReasonAlreadyLoaded, PKCS11_CTX_load(ctx.get(), kSoftHsmModule.c_str()));
     EXPECT_EQ(0x402, EarliestError().reason());
     EXPECT_EQ(
         "error:40000402:PKCS11 library:PKCS11_CTX_load:Already loaded module for PKCS11 context",
@@ -140,7 +142,7 @@ TEST_F(ContextLoad, ModuleTextsLoseOnlyTheirTrailingBlanks) {
         FakeScenario scenario(std::string("library manufacturer=") + c.manufacturer +
                               " description=Plain\n");
         Pkcs11CtxPtr ctx = PKCS11_CTX_new();
-        ASSERT_EQ(0, PKCS11_CTX_load(ctx.get(), kFakeModule.c_str()));
+        ASSERT_EQ(CKR_OK, PKCS11_CTX_load(ctx.get(), kFakeModule.c_str()));
         EXPECT_STREQ(c.expected, ctx->manufacturer.get());
         EXPECT_STREQ("Plain", ctx->description.get());
         PKCS11_CTX_unload(ctx.get());
@@ -156,7 +158,7 @@ TEST_F(ContextLoad, ModuleTextsLoseOnlyTheirTrailingBlanks) {
 TEST_F(ContextLoad, FreeingALoadedContextFinalisesAndUnloads) {
     FakeScenario scenario("");
     Pkcs11CtxPtr ctx = PKCS11_CTX_new();
-    ASSERT_EQ(0, PKCS11_CTX_load(ctx.get(), kFakeModule.c_str()));
+    ASSERT_EQ(CKR_OK, PKCS11_CTX_load(ctx.get(), kFakeModule.c_str()));
     ctx.reset();
     EXPECT_EQ(1, scenario.count("C_Finalize"));
     EXPECT_FALSE(ModuleIsLoaded(kFakeModule));

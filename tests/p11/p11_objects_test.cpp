@@ -50,7 +50,7 @@ TEST_F(SoftHsmObjects, CertificatesAreListedWithTheirNamesAndValues) {
     PKCS11_destroy_certs(token);
     PKCS11_CERT* certs = nullptr;
     unsigned int count = 0;
-    ASSERT_EQ(0, PKCS11_enum_certs(token, &certs, &count));
+    ASSERT_EQ(CKR_OK, PKCS11_enum_certs(token, &certs, &count));
     ASSERT_EQ(4u, count);
     EXPECT_TRUE(slot_->priv->sessionOpen);  // the search opened the session
 
@@ -79,7 +79,7 @@ TEST_F(SoftHsmObjects, CertificatesAreListedWithTheirNamesAndValues) {
     // The list is kept: the same records come back.
     PKCS11_CERT* again = nullptr;
     unsigned int againCount = 0;
-    ASSERT_EQ(0, PKCS11_enum_certs(token, &again, &againCount));
+    ASSERT_EQ(CKR_OK, PKCS11_enum_certs(token, &again, &againCount));
     EXPECT_EQ(certs, again);
     EXPECT_EQ(count, againCount);
 }
@@ -87,7 +87,7 @@ TEST_F(SoftHsmObjects, CertificatesAreListedWithTheirNamesAndValues) {
 TEST_F(SoftHsmObjects, PrivateKeysAreListedAfterLoginAndMatchTheirCertificates) {
     PKCS11_KEY* keys = nullptr;
     unsigned int count = 0;
-    ASSERT_EQ(0, PKCS11_enum_keys(token, &keys, &count));
+    ASSERT_EQ(CKR_OK, PKCS11_enum_keys(token, &keys, &count));
     // Before login only the public RSA key shows; the EC keys are never listed.
     ASSERT_EQ(1u, count);
     EXPECT_FALSE(keys[0].isPrivateKey);
@@ -95,9 +95,9 @@ TEST_F(SoftHsmObjects, PrivateKeysAreListedAfterLoginAndMatchTheirCertificates) 
     Owned<X509> sign = certificate("sign");
     EXPECT_EQ(nullptr, PKCS11_find_key_for_cert(token, sign.get(), true));
 
-    ASSERT_EQ(0, PKCS11_login(slot_, SoftHsmToken::kUserPin));
+    ASSERT_EQ(CKR_OK, PKCS11_login(slot_, SoftHsmToken::kUserPin));
     EXPECT_EQ(-1, token->priv->keyCount);  // login dropped the list
-    ASSERT_EQ(0, PKCS11_enum_keys(token, &keys, &count));
+    ASSERT_EQ(CKR_OK, PKCS11_enum_keys(token, &keys, &count));
     ASSERT_EQ(3u, count);
     EXPECT_EQ(3, token->priv->keysReturned);
     EXPECT_FALSE(keys[0].isPrivateKey);  // public keys first
@@ -126,7 +126,7 @@ TEST_F(SoftHsmObjects, PrivateKeysAreListedAfterLoginAndMatchTheirCertificates) 
     EXPECT_EQ(nullptr, PKCS11_find_key_for_cert(token, certificate("lone").get(), true));
     EXPECT_EQ(nullptr, PKCS11_find_key_for_cert(token, nullptr, true));
 
-    ASSERT_EQ(0, PKCS11_logout(slot_));
+    ASSERT_EQ(CKR_OK, PKCS11_logout(slot_));
     EXPECT_EQ(-1, token->priv->keyCount);
     EXPECT_EQ(-1, token->priv->keysReturned);
 }
@@ -180,7 +180,7 @@ TEST_F(FakeObjects, UnusableCertificateValuesLeaveNoX509) {
         load("object class=certificate label=Cert id=hex:0A value=" + c.value + "\n");
         PKCS11_CERT* certs = nullptr;
         unsigned int count = 0;
-        ASSERT_EQ(0, PKCS11_enum_certs(token, &certs, &count));
+        ASSERT_EQ(CKR_OK, PKCS11_enum_certs(token, &certs, &count));
         ASSERT_EQ(1u, count);
         EXPECT_STREQ("Cert", certs[0].label.get());
         EXPECT_EQ("0A", IdOf(certs[0]));
@@ -203,7 +203,7 @@ TEST_F(FakeObjects, LabelsAndIdsAreReadIntoTheirFields) {
          "object class=certificate label=\"Short\\x00Tail\"" + value + "\n");
     PKCS11_CERT* certs = nullptr;
     unsigned int count = 0;
-    ASSERT_EQ(0, PKCS11_enum_certs(token, &certs, &count));
+    ASSERT_EQ(CKR_OK, PKCS11_enum_certs(token, &certs, &count));
     ASSERT_EQ(3u, count);
 
     // A label of the buffer's full size has no zero byte and is kept whole; an ID of 256 bytes
@@ -230,22 +230,22 @@ TEST_F(FakeObjects, ListsAreReadOnceUntilDropped) {
     PKCS11_CERT* certs = nullptr;
     PKCS11_KEY* keys = nullptr;
     unsigned int count = 0;
-    ASSERT_EQ(0, PKCS11_enum_certs(token, &certs, &count));
-    ASSERT_EQ(0, PKCS11_enum_keys(token, &keys, &count));
+    ASSERT_EQ(CKR_OK, PKCS11_enum_certs(token, &certs, &count));
+    ASSERT_EQ(CKR_OK, PKCS11_enum_keys(token, &keys, &count));
     int callsAfterFirstListing = static_cast<int>(scenario_->calls().size());
     EXPECT_EQ(1, scenario_->count("C_FindObjectsInit class=1"));
     EXPECT_EQ(1, scenario_->count("C_FindObjectsInit class=2"));
     EXPECT_EQ(1, scenario_->count("C_FindObjectsInit class=3"));
 
-    ASSERT_EQ(0, PKCS11_enum_certs(token, &certs, &count));
-    ASSERT_EQ(0, PKCS11_enum_keys(token, &keys, &count));
+    ASSERT_EQ(CKR_OK, PKCS11_enum_certs(token, &certs, &count));
+    ASSERT_EQ(CKR_OK, PKCS11_enum_keys(token, &keys, &count));
     EXPECT_EQ(callsAfterFirstListing, static_cast<int>(scenario_->calls().size()));
 
     PKCS11_destroy_certs(token);
     PKCS11_destroy_keys(token);
     EXPECT_EQ(-1, token->priv->certCount);
     EXPECT_EQ(-1, token->priv->keyCount);
-    ASSERT_EQ(0, PKCS11_enum_certs(token, &certs, &count));
+    ASSERT_EQ(CKR_OK, PKCS11_enum_certs(token, &certs, &count));
     EXPECT_EQ(2, scenario_->count("C_FindObjectsInit class=1"));
 }
 
@@ -270,9 +270,9 @@ TEST_F(FakeObjects, SearchesEndAfterTheirMostObjects) {
         PKCS11_CERT* certs = nullptr;
         PKCS11_KEY* keys = nullptr;
         unsigned int count = 0;
-        ASSERT_EQ(0, PKCS11_enum_certs(token, &certs, &count));
+        ASSERT_EQ(CKR_OK, PKCS11_enum_certs(token, &certs, &count));
         EXPECT_EQ(c.certs, count);
-        ASSERT_EQ(0, PKCS11_enum_keys(token, &keys, &count));
+        ASSERT_EQ(CKR_OK, PKCS11_enum_keys(token, &keys, &count));
         EXPECT_EQ(c.keys, count);
     }
 }
@@ -281,21 +281,22 @@ TEST_F(FakeObjects, FailedSearchesFailTheListingAndDropIt) {
     struct Case {
         std::string objects;
         bool keys;  // the key listing, else the certificate listing
+        CK_RV result;
         const char* function;
         int reason;
     };
     const Case cases[] = {
-        {"object class=certificate certificate-type=!CKR_DEVICE_ERROR\n", false,
+        {"object class=certificate certificate-type=!CKR_DEVICE_ERROR\n", false, CKR_DEVICE_ERROR,
          "PKCS11_get_attribute", 0x30},
-        {"object class=public-key key-type=!CKR_ATTRIBUTE_SENSITIVE\n", true,
+        {"object class=public-key key-type=!CKR_ATTRIBUTE_SENSITIVE\n", true, CKR_ATTRIBUTE_SENSITIVE,
          "PKCS11_get_attribute", 0x11},
-        {"answer C_FindObjectsInit CKR_OPERATION_ACTIVE\n", false, "PKCS11_enum_certs", 0x90},
-        {"object class=certificate\nanswer C_FindObjects 0x80000030\n", false, "PKCS11_enum_certs",
-         0x30},
-        {"answer C_FindObjectsInit CKR_DEVICE_ERROR\n", true, "PKCS11_enum_keys", 0x30},
-        {"object class=private-key key-type=rsa\nanswer C_FindObjects CKR_DEVICE_REMOVED times=1\n",
-         true, "PKCS11_enum_keys", 0x32},
-        {"answer C_OpenSession CKR_SESSION_COUNT\n", true, "PKCS11_open_session", 0xB1},
+        {"object class=public-key key-type=!0x80000011\n", true, 0x80000011UL, "PKCS11_get_attribute", 0x11},
+        {"answer C_FindObjectsInit CKR_OPERATION_ACTIVE\n", false, CKR_OPERATION_ACTIVE, "PKCS11_enum_certs", 0x90},
+        {"object class=certificate\nanswer C_FindObjects 0x80000030\n", false, 0x80000030UL, "PKCS11_enum_certs", 0x30},
+        {"answer C_FindObjectsInit CKR_DEVICE_ERROR\n", true, CKR_DEVICE_ERROR, "PKCS11_enum_keys", 0x30},
+        {"object class=private-key key-type=rsa\nanswer C_FindObjects CKR_DEVICE_REMOVED times=1\n", true,
+         CKR_DEVICE_REMOVED, "PKCS11_enum_keys", 0x32},
+        {"answer C_OpenSession CKR_SESSION_COUNT\n", true, CKR_SESSION_COUNT, "PKCS11_open_session", 0xB1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.objects);
@@ -303,8 +304,7 @@ TEST_F(FakeObjects, FailedSearchesFailTheListingAndDropIt) {
         PKCS11_CERT* certs = nullptr;
         PKCS11_KEY* keys = nullptr;
         unsigned int count = 0;
-        EXPECT_EQ(-1, c.keys ? PKCS11_enum_keys(token, &keys, &count)
-                             : PKCS11_enum_certs(token, &certs, &count));
+        EXPECT_EQ(c.result, c.keys ? PKCS11_enum_keys(token, &keys, &count) : PKCS11_enum_certs(token, &certs, &count));
         EXPECT_EQ(c.function, EarliestError().function);
         EXPECT_EQ(c.reason, EarliestError().reason());
         EXPECT_EQ(-1, c.keys ? token->priv->keyCount : token->priv->certCount);
@@ -366,7 +366,7 @@ TEST_F(FakeObjects, KeySizeIsReadFromTheTokenEachTime) {
         "exponent=hex:03\n");
     PKCS11_KEY* keys = nullptr;
     unsigned int count = 0;
-    ASSERT_EQ(0, PKCS11_enum_keys(token, &keys, &count));
+    ASSERT_EQ(CKR_OK, PKCS11_enum_keys(token, &keys, &count));
     ASSERT_EQ(2u, count);
     scenario_->clearCalls();
     EXPECT_EQ(3, PKCS11_get_key_size(&keys[0]));  // leading zero bytes do not count
@@ -382,7 +382,7 @@ TEST_F(FakeObjects, BuildingAKeyHolderClearsTheErrorQueue) {
          " exponent=hex:010001\n");
     PKCS11_KEY* keys = nullptr;
     unsigned int count = 0;
-    ASSERT_EQ(0, PKCS11_enum_keys(token, &keys, &count));
+    ASSERT_EQ(CKR_OK, PKCS11_enum_keys(token, &keys, &count));
     PKCS11_put_error(P11Function::Login, CKR_PIN_INCORRECT);
     EVP_PKEY* holder = PKCS11_get_private_key(&keys[0]);
     ASSERT_NE(nullptr, holder);

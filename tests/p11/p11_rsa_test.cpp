@@ -65,7 +65,7 @@ protected:
         ERR_clear_error();
         slot_ = driver_->slotWithToken(SoftHsmToken::kLabel);
         ASSERT_NE(nullptr, slot_);
-        ASSERT_EQ(0, PKCS11_login(slot_, SoftHsmToken::kUserPin));
+        ASSERT_EQ(CKR_OK, PKCS11_login(slot_, SoftHsmToken::kUserPin));
         cert_ = LoadCertificate(token_->file("sign-cert.der"));
         key_ = PKCS11_find_key_for_cert(slot_->token.get(), cert_.get(), true);
         ASSERT_NE(nullptr, key_);
@@ -279,7 +279,7 @@ TEST_F(SoftHsmRsa, SoftwareKeysKeepTheirOwnMethod) {
 TEST_F(SoftHsmRsa, AHolderKeptPastItsKeyListIsRefusedCleanly) {
     ASSERT_EQ(1, EVP_PKEY_up_ref(holder_));
     Owned<EVP_PKEY> kept(holder_);
-    ASSERT_EQ(0, PKCS11_logout(slot_));  // drops the key list
+    ASSERT_EQ(CKR_OK, PKCS11_logout(slot_));  // drops the key list
     EXPECT_TRUE(RsaSignSha256(kept.get()).empty());
     Bytes out(256);
     EXPECT_EQ(-1, RSA_private_decrypt(256, Bytes(256, 1).data(), out.data(), RsaOf(kept.get()),
@@ -304,11 +304,11 @@ protected:
         driver_ = std::make_unique<LoadedDriver>(kFakeModule);
         PKCS11_SLOT* slot = &driver_->slots[0];
         if (login) {
-            ASSERT_EQ(0, PKCS11_login(slot, "1234"));
+            ASSERT_EQ(CKR_OK, PKCS11_login(slot, "1234"));
         }
         PKCS11_KEY* keys = nullptr;
         unsigned int count = 0;
-        ASSERT_EQ(0, PKCS11_enum_keys(slot->token.get(), &keys, &count));
+        ASSERT_EQ(CKR_OK, PKCS11_enum_keys(slot->token.get(), &keys, &count));
         ASSERT_EQ(1u, count);
         key_ = &keys[0];
         holder_ = PKCS11_get_private_key(key_);

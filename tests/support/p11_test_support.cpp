@@ -13,10 +13,8 @@ namespace vexo::test {
 
 LoadedDriver::LoadedDriver(const std::string& module) : ctx(PKCS11_CTX_new()) {
     if (!ctx) throw std::runtime_error("PKCS11_CTX_new failed");
-    if (PKCS11_CTX_load(ctx.get(), module.c_str()) != 0)
-        throw std::runtime_error("cannot load " + module);
-    if (PKCS11_enum_slots(ctx.get(), &slots, &slotCount) != 0)
-        throw std::runtime_error("cannot list slots");
+    if (PKCS11_CTX_load(ctx.get(), module.c_str()) != CKR_OK) throw std::runtime_error("cannot load " + module);
+    if (PKCS11_enum_slots(ctx.get(), &slots, &slotCount) != CKR_OK) throw std::runtime_error("cannot list slots");
 }
 
 LoadedDriver::~LoadedDriver() {

@@ -25,7 +25,7 @@ int GetPKICardNo(GpkiCardNumber& number) {
     if (!s.currentSlot) return op.Fail(status::gpkiCardNoFailed, msg::gpkiNoSlot);
 
     CK_TOKEN_INFO info{};
-    if (PKCS11_get_token_info(s.currentSlot, &info) != 0) return op.Fail(status::gpkiCardNoFailed, msg::gpkiTokenInfo);
+    if (PKCS11_get_token_info(s.currentSlot, &info) != CKR_OK) return op.Fail(status::gpkiCardNoFailed, msg::gpkiTokenInfo);
     number.assign(std::string_view(reinterpret_cast<const char*>(info.serialNumber), sizeof info.serialNumber));
     return op.Ok();
 }

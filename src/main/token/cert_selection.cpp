@@ -137,7 +137,7 @@ int SelectCert(Operation& op, int kind, SelectedCert& selected) {
     PKCS11_destroy_certs(token);
     PKCS11_CERT* certs = nullptr;
     unsigned int count = 0;
-    if (PKCS11_enum_certs(token, &certs, &count) != 0) return op.Fail(status::certListFailed, msg::enumerateCerts);
+    if (PKCS11_enum_certs(token, &certs, &count) != CKR_OK) return op.Fail(status::certListFailed, msg::enumerateCerts);
 
     // The key lookup comes first for every certificate; the latest start wins, the first on a tie.
     PKCS11_CERT* chosen = nullptr;

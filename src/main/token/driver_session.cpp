@@ -24,7 +24,7 @@ int LoadDriver(Operation& op, const char* moduleName) {
 
     Pkcs11CtxPtr context = PKCS11_CTX_new();
     if (!context) return op.Fail(status::driverLoadFailed, msg::ctxNew);
-    if (PKCS11_CTX_load(context.get(), moduleName) != 0)
+    if (PKCS11_CTX_load(context.get(), moduleName) != CKR_OK)
         return op.Fail(status::driverLoadFailed, msg::ctxLoad);
     s.context = std::move(context);
     return op.Ok();
@@ -47,7 +47,7 @@ int ListTokens(Operation& op, char* labels, unsigned int capacity) {
 
     Pkcs11SlotArray slots;
     unsigned int count = 0;
-    if (PKCS11_enum_slots(s.context.get(), &slots, &count) != 0) {
+    if (PKCS11_enum_slots(s.context.get(), &slots, &count) != CKR_OK) {
         // A driver without slots fails the listing with nothing queued: that is "no token" too.
         if (!op.HasCryptoError()) return op.Fail(status::tokenListFailed, msg::noTokenListed);
         return op.FailWithCryptoError(status::tokenListFailed);

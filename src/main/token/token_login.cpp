@@ -12,19 +12,17 @@ int TokenLogin(Operation& op, const char* pin) {
     LibraryState& s = State();
     if (!pin) return op.Fail(status::missingInput, msg::noLoginPassword);
     if (!s.currentSlot) return op.Fail(status::notReady, msg::noSlot);
-    if (PKCS11_login(s.currentSlot, pin) == 0) return op.Ok();
-
-    // The token's answer is the reason of the queued error.
-    const int reason = op.CryptoErrorReason();
-    if (reason == CKR_PIN_INCORRECT) return op.Fail(status::pinIncorrect, msg::pinIncorrect);
-    if (reason == CKR_PIN_LOCKED) return op.Fail(status::pinLocked, msg::pinLocked);
+    const CK_RV rv = PKCS11_login(s.currentSlot, pin);
+    if (rv == CKR_OK) return op.Ok();
+    if (rv == CKR_PIN_INCORRECT) return op.Fail(status::pinIncorrect, msg::pinIncorrect);
+    if (rv == CKR_PIN_LOCKED) return op.Fail(status::pinLocked, msg::pinLocked);
     return op.FailWithCryptoError(status::loginFailed);
 }
 
 int TokenLogout(Operation& op) {
     LibraryState& s = State();
     if (!s.currentSlot) return op.Fail(status::notReady, msg::noSlot);
-    if (PKCS11_logout(s.currentSlot) == 0) return op.Ok();
+    if (PKCS11_logout(s.currentSlot) == CKR_OK) return op.Ok();
     return op.FailWithCryptoError(status::logoutFailed);
 }
 

@@ -307,7 +307,7 @@ TEST_F(TokenSigning, TokenThatRefusesToSign) {
     PKCS11_TOKEN* token = State().currentSlot->token.get();
     PKCS11_CERT* certs = nullptr;
     unsigned int count = 0;
-    ASSERT_EQ(0, PKCS11_enum_certs(token, &certs, &count));
+    ASSERT_EQ(CKR_OK, PKCS11_enum_certs(token, &certs, &count));
     PKCS11_KEY* key = PKCS11_find_key_for_cert(token, certs[0].x509.get(), true);
     ASSERT_NE(nullptr, key);
     State().selected =
