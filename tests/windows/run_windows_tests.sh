@@ -50,6 +50,8 @@ printf 'abc' >"$in/hash/abc.bin"
 printf 'a\0b\0\0c' >"$in/hash/zeros.bin"
 head -c 1048576 /dev/urandom >"$in/hash/large.bin"
 : >"$in/hash/empty.bin"
+# 4 GiB and 3 bytes without taking the room: its size does not fit 32 bits.
+truncate -s $((4 * 1024 * 1024 * 1024 + 3)) "$in/hash/huge.bin"
 for name in abc zeros large; do
     ossl dgst -sha1 -binary "$in/hash/$name.bin" | base64 -w0 >"$in/hash/$name.sha1"
 done
