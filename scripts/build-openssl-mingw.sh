@@ -19,10 +19,12 @@
 #   no-asm       plain C, no assembler needed beyond the compiler
 #   64-bit time_t: on 32-bit by __MINGW_USE_VC2005_COMPAT, so certificate times after 2038 read
 #                right; x86-64 has no other
-#   OPENSSLDIR, ENGINESDIR, MODULESDIR in a folder under the Program Files of the architecture
-#   (Program Files (x86) for 32-bit code, Program Files for 64-bit code), which only
+#   OPENSSLDIR, ENGINESDIR, MODULESDIR in a folder under C:\Program Files, which only
 #   administrators can write: the library reads openssl.cnf from there, and a folder any user
-#   could write would let them plant a configuration that loads code into every caller.
+#   could write would let them plant a configuration that loads code into every caller. The same
+#   folder for both architectures: C:\Program Files exists on 32-bit and on 64-bit Windows and is
+#   not redirected for 32-bit programs, while C:\Program Files (x86) does not exist on 32-bit
+#   Windows, where any user may create it at the drive's root.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,16 +34,13 @@ out=$(cd "$out" && pwd)
 prefix=$out/install
 stamp=$prefix/.built
 host=${2:-i686-w64-mingw32}
+windir="C:/Program Files/Common Files/VEXOPKCS11JNIV3/OpenSSL"
 # The DSO part stays in: through it the library pins its own module, so that an unload cannot
 # remove the code of its exit handler.
 common=(no-module no-asm no-shared no-tests no-engine)
 case $host in
-    i686-w64-mingw32)
-        options=(mingw "${common[@]}" -D__MINGW_USE_VC2005_COMPAT)
-        windir="C:/Program Files (x86)/Common Files/VEXOPKCS11JNIV3/OpenSSL" ;;
-    x86_64-w64-mingw32)
-        options=(mingw64 "${common[@]}")
-        windir="C:/Program Files/Common Files/VEXOPKCS11JNIV3/OpenSSL" ;;
+    i686-w64-mingw32) options=(mingw "${common[@]}" -D__MINGW_USE_VC2005_COMPAT) ;;
+    x86_64-w64-mingw32) options=(mingw64 "${common[@]}") ;;
     *) echo "unknown host $host: i686-w64-mingw32 or x86_64-w64-mingw32" >&2; exit 1 ;;
 esac
 # The stamp records the options, so that changing them rebuilds.

@@ -104,6 +104,15 @@ exported_names() {
     objdump -p "$1" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' | sort
 }
 
+# The folders on a drive that a DLL names (OpenSSL's configuration, engine and module folders)
+# lie in one only administrators can write, so no user can plant code or configuration there.
+names_only_protected_folders() {
+    local outside
+    outside=$({ strings -n 4 "$1"; strings -n 4 -el "$1"; } | grep -E '^[A-Za-z]:[/\\]' |
+        grep -v '^C:/Program Files/Common Files/VEXOPKCS11JNIV3/' || true)
+    [ -z "$outside" ] || { echo "$outside" | sed 's/^/    names /'; return 1; }
+}
+
 # What a DLL made, opened by the openssl command.
 check() {
     local what=$1
@@ -165,6 +174,8 @@ run_build() {
         "$(winpath "$dll")" "$(winpath "$in")" "$(winpath "$build/tests/windows/drivers")" \
         "$(winpath "$root/tests/jni/scenarios")" "$@" || status=1
 
+    check "the DLL names no folder outside C:/Program Files/Common Files/VEXOPKCS11JNIV3" \
+        names_only_protected_folders "$dll"
     [ -f "$in/out/enveloped.b64" ] && check "openssl cms -decrypt opens the enveloped data" opens_enveloped
     if [ -f "$in/out/signed.b64" ]; then
         check "openssl cms -verify accepts the signed data" verifies_signed "$in/out/signed.b64" "$in/verify/content.bin"
