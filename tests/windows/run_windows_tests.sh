@@ -16,6 +16,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 builds=()
 while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    [ -d "$1" ] || { echo "no build folder $1 (the cases to run follow --)" >&2; exit 2; }
     builds+=("$(cd "$1" && pwd)")
     shift
 done
