@@ -1,9 +1,10 @@
 BUILD_DIR ?= build
 WINDOWS_BUILD_DIR ?= build-windows
+WINDOWS64_BUILD_DIR ?= build-windows64
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build test test-asan fuzz demo bench clean install javadoc windows-deps windows test-windows
+.PHONY: all deps build test test-asan fuzz demo bench clean install javadoc windows-deps windows windows64 test-windows
 
 all: build
 
@@ -50,19 +51,27 @@ install: build
 javadoc: build
 	cmake --build $(BUILD_DIR) --target javadoc
 
-# The 32-bit Windows DLL, cross-built with mingw-w64 ($(WINDOWS_BUILD_DIR)/VEXOPKCS11JNIV3.dll), with
-# OpenSSL's libcrypto built once from Debian's source package into $(WINDOWS_BUILD_DIR)/openssl.
+# The Windows DLLs, cross-built with mingw-w64: the 32-bit one for a 32-bit JVM
+# ($(WINDOWS_BUILD_DIR)/VEXOPKCS11JNIV3.dll, PE32) and the 64-bit one for a 64-bit JVM
+# ($(WINDOWS64_BUILD_DIR)/VEXOPKCS11JNIV3.dll, PE32+), each with OpenSSL's libcrypto built once for its
+# architecture from Debian's source package into its build folder's openssl.
 windows-deps:
 	./scripts/install-windows-deps.sh
 
 windows: windows-deps
-	JOBS=$(JOBS) ./scripts/build-openssl-mingw.sh $(WINDOWS_BUILD_DIR)/openssl
+	JOBS=$(JOBS) ./scripts/build-openssl-mingw.sh $(WINDOWS_BUILD_DIR)/openssl i686-w64-mingw32
 	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 
-# The DLL under Wine, through the Windows test program.
-test-windows: windows
-	./tests/windows/run_windows_tests.sh $(WINDOWS_BUILD_DIR)
+windows64: windows-deps
+	JOBS=$(JOBS) ./scripts/build-openssl-mingw.sh $(WINDOWS64_BUILD_DIR)/openssl x86_64-w64-mingw32
+	cmake -S . -B $(WINDOWS64_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS64_BUILD_DIR) -j $(JOBS)
+
+# Both DLLs under Wine (32-bit and 64-bit), through the same Windows test program built for each,
+# and their export tables compared.
+test-windows: windows windows64
+	./tests/windows/run_windows_tests.sh $(WINDOWS_BUILD_DIR) $(WINDOWS64_BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(WINDOWS64_BUILD_DIR)

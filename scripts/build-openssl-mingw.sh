@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
-# Cross-builds OpenSSL's libcrypto as a static library for 32-bit Windows (mingw-w64), once, from
-# Debian's own openssl source package, and installs its headers and libcrypto.a under OUT/install.
+# Cross-builds OpenSSL's libcrypto as a static library for Windows (mingw-w64), 32-bit or 64-bit,
+# once, from Debian's own openssl source package, and installs its headers and libcrypto.a under
+# OUT/install.
 #
-#   scripts/build-openssl-mingw.sh [OUT]       (default: build-windows/openssl)
+#   scripts/build-openssl-mingw.sh [OUT [HOST]]
+#       OUT   default: build-windows/openssl
+#       HOST  i686-w64-mingw32 (32-bit, the default) or x86_64-w64-mingw32 (64-bit)
 #
-# A second run with the result in place does nothing. Everything lives under OUT: the package
-# lists and the sources are fetched with a private apt configuration made from the machine's own
-# Debian entries (as deb-src), so the machine's apt set-up is not changed. apt checks the source
-# package against the suite's signed index before it is unpacked.
+# A second run with the result in place does nothing. Everything lives under OUT, so each
+# architecture has its own sources, options and result: the package lists and the sources are
+# fetched with a private apt configuration made from the machine's own Debian entries (as
+# deb-src), so the machine's apt set-up is not changed. apt checks the source package against the
+# suite's signed index before it is unpacked.
 #
 # Choices baked into the library:
+#   mingw / mingw64   OpenSSL's target for the architecture
 #   no-module    the legacy provider (classic PKCS#12 ciphers) is built into libcrypto
 #   no-asm       plain C, no assembler needed beyond the compiler
-#   64-bit time_t (__MINGW_USE_VC2005_COMPAT), so certificate times after 2038 read right
-#   OPENSSLDIR, ENGINESDIR, MODULESDIR in a folder under Program Files, which only
+#   64-bit time_t: on 32-bit by __MINGW_USE_VC2005_COMPAT, so certificate times after 2038 read
+#                right; x86-64 has no other
+#   OPENSSLDIR, ENGINESDIR, MODULESDIR in a folder under C:\Program Files, which only
 #   administrators can write: the library reads openssl.cnf from there, and a folder any user
-#   could write would let them plant a configuration that loads code into every caller.
+#   could write would let them plant a configuration that loads code into every caller. The same
+#   folder for both architectures: C:\Program Files exists on 32-bit and on 64-bit Windows and is
+#   not redirected for 32-bit programs, while C:\Program Files (x86) does not exist on 32-bit
+#   Windows, where any user may create it at the drive's root.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,14 +33,19 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 prefix=$out/install
 stamp=$prefix/.built
-windir="C:/Program Files (x86)/Common Files/VEXOPKCS11JNIV3/OpenSSL"
+host=${2:-i686-w64-mingw32}
+windir="C:/Program Files/Common Files/VEXOPKCS11JNIV3/OpenSSL"
 # The DSO part stays in: through it the library pins its own module, so that an unload cannot
 # remove the code of its exit handler.
-options=(mingw no-module no-asm no-shared no-tests no-engine -D__MINGW_USE_VC2005_COMPAT)
+common=(no-module no-asm no-shared no-tests no-engine)
+case $host in
+    i686-w64-mingw32) options=(mingw "${common[@]}" -D__MINGW_USE_VC2005_COMPAT) ;;
+    x86_64-w64-mingw32) options=(mingw64 "${common[@]}") ;;
+    *) echo "unknown host $host: i686-w64-mingw32 or x86_64-w64-mingw32" >&2; exit 1 ;;
+esac
 # The stamp records the options, so that changing them rebuilds.
 [ -f "$stamp" ] && [ -f "$prefix/lib/libcrypto.a" ] && [ "$(cat "$stamp")" = "${options[*]} $windir" ] && exit 0
 
-host=i686-w64-mingw32
 cross=$host-
 command -v ${cross}gcc-posix >/dev/null || { echo "missing ${cross}gcc-posix: run scripts/install-windows-deps.sh" >&2; exit 1; }
 jobs=${JOBS:-6}

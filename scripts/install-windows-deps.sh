@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the Windows build and its tests need, when any of it is missing: the 32-bit
-# mingw-w64 cross compiler (POSIX threads flavour) and Wine with its 32-bit part, which needs the
-# i386 architecture in dpkg. The OpenSSL sources are fetched by scripts/build-openssl-mingw.sh,
+# Installs what the Windows builds and their tests need, when any of it is missing: the 32-bit and
+# 64-bit mingw-w64 cross compilers (POSIX threads flavour) and Wine with its 32-bit part (which
+# needs the i386 architecture in dpkg) and its 64-bit part. The OpenSSL sources are fetched by scripts/build-openssl-mingw.sh,
 # which also needs dpkg-dev to unpack them; the tests make a Korean locale from the locales data.
 set -euo pipefail
 
 packages=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
-  wine wine32 locales dpkg-dev perl make cmake openssl bc)
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+  wine wine32 wine64 locales dpkg-dev perl make cmake openssl bc)
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then

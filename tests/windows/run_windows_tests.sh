@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Runs the Windows DLL under Wine through the Windows test program, with no display, in a Wine
-# prefix of its own that is removed afterwards. The inputs are made here with the openssl command;
-# what the DLL enveloped and signed is opened and checked here with the openssl command.
+# Runs each Windows DLL under Wine through the Windows test program built beside it, with no
+# display, in a Wine prefix of its own per architecture that is removed afterwards: the 32-bit
+# build under Wine's 32-bit loader, the 64-bit build under its 64-bit one. The inputs are made once
+# here with the openssl command; what each DLL enveloped and signed is opened and checked here with
+# the openssl command. With more than one build, their DLLs must export exactly the same names.
 #
-#   tests/windows/run_windows_tests.sh [BUILD_DIR] [CASE...]      (default: build-windows)
+#   tests/windows/run_windows_tests.sh [BUILD_DIR...] [-- CASE...]
+#       (default: build-windows and build-windows64, those of them that hold a DLL)
 #
 # The process runs with the Korean ANSI code page (949), as on the users' Windows, so that file
 # names in Hangul take the path the Java runtime's 8-bit names take. Wine takes it from the
@@ -11,17 +14,31 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "${1:-$root/build-windows}" && pwd)
-shift || true
-started=$(date +%s.%N)
+builds=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    [ -d "$1" ] || { echo "no build folder $1 (the cases to run follow --)" >&2; exit 2; }
+    builds+=("$(cd "$1" && pwd)")
+    shift
+done
+[ $# -gt 0 ] && shift  # the --; what follows names the cases
+if [ ${#builds[@]} -eq 0 ]; then
+    for dir in "$root/build-windows" "$root/build-windows64"; do
+        [ -f "$dir/VEXOPKCS11JNIV3.dll" ] && builds+=("$dir")
+    done
+fi
+[ ${#builds[@]} -gt 0 ] || { echo "no Windows build to test" >&2; exit 1; }
 
 work=$(mktemp -d)
-export WINEPREFIX=$work/wine-prefix
+prefixes=()
 cleanup() {
-    [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
+    local prefix
+    for prefix in "${prefixes[@]}"; do
+        [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
+run_started=$(date +%s.%N)
 
 in=$work/in
 mkdir -p "$in/hash" "$in/cipher" "$in/p12" "$in/verify" "$in/out"
@@ -34,6 +51,8 @@ printf 'abc' >"$in/hash/abc.bin"
 printf 'a\0b\0\0c' >"$in/hash/zeros.bin"
 head -c 1048576 /dev/urandom >"$in/hash/large.bin"
 : >"$in/hash/empty.bin"
+# 4 GiB and 3 bytes without taking the room: its size does not fit 32 bits.
+truncate -s $((4 * 1024 * 1024 * 1024 + 3)) "$in/hash/huge.bin"
 for name in abc zeros large; do
     ossl dgst -sha1 -binary "$in/hash/$name.bin" | base64 -w0 >"$in/hash/$name.sha1"
 done
@@ -69,17 +88,30 @@ localedef -i ko_KR -f UTF-8 "$work/locale/ko_KR.UTF-8" 2>>"$log" || { cat "$log"
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-# No display, no prompts for Wine's .NET and HTML parts, and the stand-in PC/SC service beside the
-# test program preferred to Wine's own (a stub without a service). The clock zone is UTC, as for the
-# JVM's verification test, whatever the machine's.
-unset DISPLAY WAYLAND_DISPLAY
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winscard=n,b"
-status=0
-TZ=UTC0 LOCPATH=$work/locale LC_ALL=ko_KR.UTF-8 wine "$build/tests/windows/windows_tests.exe" "$(winpath "$build/VEXOPKCS11JNIV3.dll")" \
-    "$(winpath "$in")" "$(winpath "$build/tests/windows/drivers")" "$(winpath "$root/tests/jni/scenarios")" \
-    "$@" || status=1
+# The architecture of a PE file, as objdump reads its header: i386 or x86-64.
+pe_machine() {
+    case $(objdump -f "$1" | sed -n 's/.*file format //p') in
+        pei-i386) echo i386 ;;
+        pei-x86-64) echo x86-64 ;;
+        *) echo unknown ;;
+    esac
+}
 
-# What the DLL made, opened by the openssl command.
+# The names in a DLL's export table, one a line, sorted.
+exported_names() {
+    objdump -p "$1" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' | sort
+}
+
+# The folders on a drive that a DLL names (OpenSSL's configuration, engine and module folders)
+# lie in one only administrators can write, so no user can plant code or configuration there.
+names_only_protected_folders() {
+    local outside
+    outside=$({ strings -n 4 "$1"; strings -n 4 -el "$1"; } | grep -E '^[A-Za-z]:[/\\]' |
+        grep -v '^C:/Program Files/Common Files/VEXOPKCS11JNIV3/' || true)
+    [ -z "$outside" ] || { echo "$outside" | sed 's/^/    names /'; return 1; }
+}
+
+# What a DLL made, opened by the openssl command.
 check() {
     local what=$1
     shift
@@ -99,13 +131,80 @@ verifies_signed() {  # SIGNED_B64 CONTENT
         [ "$(openssl x509 -in "$work/signer.out.pem" -noout -fingerprint -sha256)" = \
           "$(openssl x509 -in "$in/p12/signer.crt" -noout -fingerprint -sha256)" ]
 }
-[ -f "$in/out/enveloped.b64" ] && check "openssl cms -decrypt opens the enveloped data" opens_enveloped
-if [ -f "$in/out/signed.b64" ]; then
-    check "openssl cms -verify accepts the signed data" verifies_signed "$in/out/signed.b64" "$in/verify/content.bin"
-    check "openssl cms -verify accepts the signed file" verifies_signed "$in/out/signed-file.b64" "$in/hash/abc.bin"
+
+# No display, no prompts for Wine's .NET and HTML parts, and the stand-in PC/SC service beside the
+# test program preferred to Wine's own (a stub without a service). The clock zone is UTC, as for the
+# JVM's verification test, whatever the machine's.
+unset DISPLAY WAYLAND_DISPLAY
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winscard=n,b"
+# Debian's wine command always starts the 32-bit loader when it is installed; 64-bit programs need
+# the 64-bit one.
+wine64_loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
+status=0
+
+# One build: its test program under the Wine loader and prefix of its architecture, then what its
+# DLL made checked with the openssl command.
+run_build() {
+    local build=$1
+    shift
+    local dll=$build/VEXOPKCS11JNIV3.dll started
+    started=$(date +%s.%N)
+    local machine
+    machine=$(pe_machine "$dll")
+    local loader winearch
+    case $machine in
+        i386) loader=(wine) winearch=win32 ;;
+        x86-64) loader=(env WINELOADER="$wine64_loader" "$wine64_loader") winearch=win64 ;;
+        *) echo "FAIL $dll is no Windows DLL for i386 or x86-64"; status=1; return ;;
+    esac
+    local tests=$build/tests/windows/windows_tests.exe
+    if [ "$(pe_machine "$tests")" != "$machine" ]; then
+        echo "FAIL the test program in $build is not built for $machine"
+        status=1
+        return
+    fi
+    echo "== $machine: $dll"
+    local prefix=$work/wine-$machine
+    prefixes+=("$prefix")
+    rm -rf "$in/out"
+    mkdir -p "$in/out"
+    WINEPREFIX=$prefix WINEARCH=$winearch TZ=UTC0 LOCPATH=$work/locale LC_ALL=ko_KR.UTF-8 "${loader[@]}" "$tests" \
+        "$(winpath "$dll")" "$(winpath "$in")" "$(winpath "$build/tests/windows/drivers")" \
+        "$(winpath "$root/tests/jni/scenarios")" "$@" || status=1
+
+    check "the DLL names no folder outside C:/Program Files/Common Files/VEXOPKCS11JNIV3" \
+        names_only_protected_folders "$dll"
+    [ -f "$in/out/enveloped.b64" ] && check "openssl cms -decrypt opens the enveloped data" opens_enveloped
+    if [ -f "$in/out/signed.b64" ]; then
+        check "openssl cms -verify accepts the signed data" verifies_signed "$in/out/signed.b64" "$in/verify/content.bin"
+        check "openssl cms -verify accepts the signed file" verifies_signed "$in/out/signed-file.b64" "$in/hash/abc.bin"
+    fi
+    printf '%s DLL %s bytes; its run took %.1f s\n' "$machine" "$(stat -c %s "$dll")" \
+        "$(echo "$(date +%s.%N) - $started" | bc)"
+}
+
+for build in "${builds[@]}"; do run_build "$build" "$@"; done
+
+# The DLLs of all builds export the same names, and each exports every name only once.
+if [ ${#builds[@]} -gt 1 ]; then
+    first=${builds[0]}/VEXOPKCS11JNIV3.dll
+    exported_names "$first" >"$work/exports.first"
+    same=0
+    for build in "${builds[@]:1}"; do
+        exported_names "$build/VEXOPKCS11JNIV3.dll" >"$work/exports.other"
+        if ! cmp -s "$work/exports.first" "$work/exports.other"; then
+            same=1
+            diff "$work/exports.first" "$work/exports.other" | sed "s|^|    |" || true
+        fi
+    done
+    if [ $same -eq 0 ] && [ -s "$work/exports.first" ] && [ -z "$(uniq -d "$work/exports.first")" ]; then
+        echo "ok the DLLs export the same $(wc -l <"$work/exports.first") names"
+    else
+        echo "FAIL the DLLs' export tables differ (< ${builds[0]}, > the other)"
+        status=1
+    fi
 fi
 
-dll=$build/VEXOPKCS11JNIV3.dll
-printf 'DLL %s bytes; the run took %.1f s\n' "$(stat -c %s "$dll")" "$(echo "$(date +%s.%N) - $started" | bc)"
+printf 'the whole run took %.1f s\n' "$(echo "$(date +%s.%N) - $run_started" | bc)"
 [ $status -eq 0 ] && echo "windows tests passed" || echo "windows tests FAILED"
 exit $status

@@ -358,6 +358,10 @@ void SigningOnSoftToken() {
     const std::string path = AnsiPath(In(kHangulDataFile));
     ExpectReport(Operation("jniSignPKCS7ByFile", path), 0, "", "jniSignPKCS7ByFile");
     WriteWhole("out\\signed-file.b64", library->Text("jniGetPKCS7Data"));
+    // A file of 4 GiB and 3 bytes (sparse) is refused before it is read: its size is taken in 64
+    // bits, so it is not mistaken for a file of 3 bytes.
+    ExpectReport(Operation("jniSignPKCS7ByFile", AnsiPath(In("hash\\huge.bin"))), 36930, "File too large Err!",
+                 "jniSignPKCS7ByFile of a file over 4 GiB");
     library->Status("jniLogout");
 }
 
