@@ -3,16 +3,14 @@
 #include <p11-kit/pkcs11.h>
 
 #include "p11/p11_slot.hpp"
-#include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 
 namespace vexo {
 
-int TokenLogin(Operation& op, const char* pin) {
-    LibraryState& s = State();
+int TokenLogin(Operation& op, PKCS11_SLOT* slot, const char* pin) {
     if (!pin) return op.Fail(status::missingInput, msg::noLoginPassword);
-    if (!s.currentSlot) return op.Fail(status::notReady, msg::noSlot);
-    if (PKCS11_login(s.currentSlot, pin) == 0) return op.Ok();
+    if (!slot) return op.Fail(status::notReady, msg::noSlot);
+    if (PKCS11_login(slot, pin) == 0) return op.Ok();
 
     // The token's answer is the reason of the queued error.
     const int reason = op.CryptoErrorReason();
@@ -21,10 +19,9 @@ int TokenLogin(Operation& op, const char* pin) {
     return op.FailWithCryptoError(status::loginFailed);
 }
 
-int TokenLogout(Operation& op) {
-    LibraryState& s = State();
-    if (!s.currentSlot) return op.Fail(status::notReady, msg::noSlot);
-    if (PKCS11_logout(s.currentSlot) == 0) return op.Ok();
+int TokenLogout(Operation& op, PKCS11_SLOT* slot) {
+    if (!slot) return op.Fail(status::notReady, msg::noSlot);
+    if (PKCS11_logout(slot) == 0) return op.Ok();
     return op.FailWithCryptoError(status::logoutFailed);
 }
 
