@@ -36,7 +36,8 @@ TEST(ReadCertFields, TextsOfACertificateObject) {
     const Owned<X509> cert = LoadPemCert("signer.pem");
     SdaFields fields;
     CertFieldTexts texts;
-    const test::StepReport report = RunStep([&](Operation& op) { return ReadCertFields(op, cert.get(), &fields, texts); });
+    const test::StepReport report =
+        RunStep([&](Operation& op) { return ReadCertFields(op, cert.get(), &fields, texts); });
     ASSERT_EQ(0, report.status);
     EXPECT_EQ(CertTextOf("signer.pem"), texts.certText);
     EXPECT_EQ("C=XX,O=Example Org,CN=Test", texts.subject);
@@ -128,8 +129,7 @@ TEST(ReadCertFieldsFromB64, FailuresLeaveTheTextsUnmade) {
     EXPECT_EQ(0, AsOperation(ReadCertFieldsFromB64, test::ToBase64(atLimit).c_str(), nullptr, texts));
     EXPECT_EQ("8F0102", texts.serial);
 
-    const test::StepReport noCert =
-        RunStep([&](Operation& op) { return ReadCertFields(op, nullptr, nullptr, texts); });
+    const test::StepReport noCert = RunStep([&](Operation& op) { return ReadCertFields(op, nullptr, nullptr, texts); });
     EXPECT_EQ(36880, noCert.status);
     EXPECT_EQ("input base64X509 data error!!", noCert.message);
 }

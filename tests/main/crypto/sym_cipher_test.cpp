@@ -5,18 +5,18 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "state/result_storage.hpp"
 #include "state/status_codes.hpp"
-#include "util/base64.hpp"
 #include "support/checked_byte_source.hpp"
 #include "support/operation_runner.hpp"
 #include "support/test_files.hpp"
+#include "util/base64.hpp"
 
 namespace vexo {
 namespace {
@@ -48,8 +48,9 @@ class SymCipherTest : public ::testing::Test {
 protected:
     test::StepReport Encrypt(const unsigned char* key, std::size_t keyLength, const ByteSource& data,
                              std::string& result) {
-        return test::RunStep(
-            [&](Operation& op) { return SymEncrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, data, result); });
+        return test::RunStep([&](Operation& op) {
+            return SymEncrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, data, result);
+        });
     }
     test::StepReport Encrypt(const unsigned char* key, std::size_t keyLength, const unsigned char* data,
                              std::int64_t length, std::string& result) {

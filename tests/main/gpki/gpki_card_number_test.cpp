@@ -16,10 +16,10 @@ namespace vexo {
 namespace {
 
 using test::AsOperation;
-using test::RunStep;
-using test::StepReport;
 using test::FakeScenario;
 using test::kFakeModule;
+using test::RunStep;
+using test::StepReport;
 
 class GpkiCardNumberTest : public ::testing::Test {
 protected:
