@@ -3,7 +3,6 @@
 #include <openssl/crypto.h>
 #include <cstring>
 
-#include "state/library_state.hpp"
 
 namespace vexo::jni {
 namespace {
@@ -79,7 +78,7 @@ jbyteArray TextToJava(JNIEnv* env, const char* text) {
     return TextToJava(env, std::string_view(text ? text : ""));
 }
 
-jbyteArray HandOverToJava(JNIEnv* env, std::string& field) {
+jbyteArray HandOverToJava(JNIEnv* env, ResultStorage& storage, HandedText& field) {
     // A handed-over text is base64 the library made, whole and without zero bytes: it goes as it
     // is, without a search for a terminator through what may be megabytes.
     const auto n = static_cast<jsize>(field.size());
@@ -87,7 +86,7 @@ jbyteArray HandOverToJava(JNIEnv* env, std::string& field) {
     if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(field.data()));
     // Without an array (the VM is out of memory) the text stays for a later call.
     // Its storage may serve the next large result.
-    if (array) KeepAsSpare(field);
+    if (array) storage.KeepAsSpare(field);
     return array;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "state/result_storage.hpp"
 #include "util/byte_source.hpp"
 
 namespace vexo::jni {
@@ -74,7 +75,8 @@ private:
 // A new Java byte array holding the text up to its first zero byte; empty for an empty text.
 jbyteArray TextToJava(JNIEnv* env, std::string_view text);
 jbyteArray TextToJava(JNIEnv* env, const char* text);
-// Hands a result over whole (it holds no zero byte): the field is emptied once Java holds its copy.
-jbyteArray HandOverToJava(JNIEnv* env, std::string& field);
+// Hands a result over whole (it holds no zero byte): the field is emptied once Java holds its copy,
+// and its storage may serve the next large result.
+jbyteArray HandOverToJava(JNIEnv* env, ResultStorage& storage, HandedText& field);
 
 }  // namespace vexo::jni

@@ -7,14 +7,15 @@
 #include <new>
 #include <optional>
 
-#include "state/library_state.hpp"
+#include "jni/library_instance.hpp"
+#include "state/library.hpp"
 #include "state/operation.hpp"
 #include "state/publish.hpp"
 #include "state/status_codes.hpp"
 
 namespace vexo::jni {
 
-// Every native runs under this one lock: the natives share one state record, so no call may see
+// Every native runs under this one lock: the natives share one library record, so no call may see
 // another half done. An operation and the getters that read its results are still separate calls.
 inline std::mutex& NativeLock() {
     static std::mutex* const lock = new std::mutex;  // never destroyed: natives may run at exit
@@ -30,9 +31,10 @@ inline constexpr std::nullopt_t NotRun = std::nullopt;
 
 namespace detail {
 
-// An exception thrown by an operation becomes a status of its own, reported like any failure.
-inline int ReportException(std::exception_ptr error) {
-    Operation op;
+// An exception thrown by an operation becomes a status of its own, reported like any failure:
+// the operation's report is replaced by the exception's.
+inline int ReportException(Operation& op, std::exception_ptr error) {
+    op.ForgetFailure();
     try {
         std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {
@@ -44,49 +46,62 @@ inline int ReportException(std::exception_ptr error) {
 
 }  // namespace detail
 
-// Runs an operation native: body() returns the operation's result (an int, or an OperationResult
-// that may be NotRun, in which case nothing is published and the native returns fallback).
+// Runs an operation native: body(library, op) runs the operation in the scope op and returns its
+// result (an int, or an OperationResult that may be NotRun, in which case nothing is published and
+// the native returns fallback). The result and op's message are published by the rule of mode.
 template <typename Body>
 jint RunOperation(Publish mode, Body&& body, jint fallback = 0) {
     std::lock_guard<std::mutex> guard(NativeLock());
+    Library& library = TheLibrary();
+    Operation op;
     OperationResult result;
     try {
-        result = OperationResult(body());
+        result = OperationResult(body(library, op));
     } catch (...) {
-        result = detail::ReportException(std::current_exception());
+        result = detail::ReportException(op, std::current_exception());
     }
     if (!result) return fallback;
-    PublishResult(mode, *result);
+    PublishResult(library.report, mode, *result, op.message());
     return *result;
 }
 
-// Runs a getter or query (jbyteArray, jint): nothing is published; an exception gives fallback.
+// Runs a getter or query (jbyteArray, jint): body(library) returns what Java gets; nothing is
+// published; an exception gives fallback.
 template <typename Result, typename Body>
 Result RunGetter(Body&& body, Result fallback = Result()) {
     std::lock_guard<std::mutex> guard(NativeLock());
     try {
-        return body();
+        return body(TheLibrary());
     } catch (...) {
         return fallback;
     }
 }
 
-// Runs a getter that reads its result by running an operation: body(value) stores what Java gets
-// in value and returns the operation's result, which is published like an operation native's. An
-// exception is published as its status, and Java gets fallback.
+// Runs a getter that reads its result by running an operation: body(library, op, value) stores
+// what Java gets in value and returns the operation's result, which is published like an operation
+// native's. An exception is published as its status, and Java gets fallback.
 template <typename Result, typename Body>
 Result RunOperationGetter(Publish mode, Body&& body, Result fallback = Result()) {
     std::lock_guard<std::mutex> guard(NativeLock());
+    Library& library = TheLibrary();
+    Operation op;
     Result value = fallback;
     int result;
     try {
-        result = body(value);
+        result = body(library, op, value);
     } catch (...) {
         value = fallback;
-        result = detail::ReportException(std::current_exception());
+        result = detail::ReportException(op, std::current_exception());
     }
-    PublishResult(mode, result);
+    PublishResult(library.report, mode, result, op.message());
     return value;
+}
+
+// Keeps an operation's handed-over result in its field when the operation succeeded; a failure
+// leaves the previous text in place. Returns the operation's result.
+inline int KeepOnSuccess(int result, ResultStorage& storage, HandedText& field, HandedText&& text) {
+    if (result == status::ok) storage.Replace(field, std::move(text));
+    return result;
 }
 
 }  // namespace vexo::jni

@@ -6,6 +6,8 @@
 #include "jni/native_call.hpp"
 #include "main/token/card_detection.hpp"
 
+using vexo::Library;
+using vexo::Operation;
 using vexo::jni::Publish;
 using vexo::jni::RunOperation;
 
@@ -13,7 +15,10 @@ extern "C" {
 
 // The answer is a card status, not a status code: Java's status stays as it was.
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetCardStatus(JNIEnv*, jclass) {
-    return RunOperation(Publish::messageOnly, [] { return static_cast<int>(vexo::DetectCard()); });
+    return RunOperation(Publish::messageOnly, [](Library& lib, Operation& op) {
+        return static_cast<int>(
+            vexo::DetectCard(op, lib.token.settings, lib.cryptoReady, lib.token.card, lib.token.selection));
+    });
 }
 
 }  // extern "C"

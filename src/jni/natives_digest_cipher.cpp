@@ -1,19 +1,23 @@
 // SHA-1 digests of data and files, triple-DES encryption and decryption, and their getters.
 #include <jni.h>
 
+#include <string>
+
 #include "com_zelk_pkcs11_intf_jni_lib.h"
 
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
 #include "main/crypto/digest.hpp"
 #include "main/crypto/sym_cipher.hpp"
-#include "state/library_state.hpp"
 
-using vexo::State;
+using vexo::CipherContext;
+using vexo::Library;
+using vexo::Operation;
 using vexo::jni::ArgumentBuffer;
 using vexo::jni::ArrayView;
 using vexo::jni::HandOverToJava;
 using vexo::jni::JavaArraySource;
+using vexo::jni::KeepOnSuccess;
 using vexo::jni::Publish;
 using vexo::jni::RunGetter;
 using vexo::jni::RunOperation;
@@ -22,59 +26,74 @@ extern "C" {
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniHash(JNIEnv* env, jclass, jbyteArray data, jint length,
                                                                  jint) {
-    return RunOperation(Publish::statusAndMessage, [&] {
-        // The digest only reads its data: hash the array in place rather than copying it first.
-        // It stays pinned for no longer than the one hash pass.
-        const ArrayView view(env, data, length);
-        return vexo::HashData(view.bytes(), static_cast<std::int64_t>(view.size()));
+    return RunOperation(Publish::statusAndMessage, [&](Library& lib, Operation& op) {
+        std::string digest;
+        {
+            // The digest only reads its data: hash the array in place rather than copying it
+            // first. It stays pinned for no longer than the one hash pass.
+            const ArrayView view(env, data, length);
+            if (const int failed = vexo::HashData(op, view.bytes(), static_cast<std::int64_t>(view.size()), digest))
+                return failed;
+        }
+        return KeepOnSuccess(vexo::status::ok, lib.results.storage, lib.results.hashedData, std::move(digest));
     });
 }
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniHashFile(JNIEnv* env, jclass, jbyteArray path, jint length,
                                                                      jint) {
-    return RunOperation(Publish::statusAndMessage, [&] {
+    return RunOperation(Publish::statusAndMessage, [&](Library& lib, Operation& op) {
         const ArgumentBuffer pathText(env, path, length);
-        return vexo::HashFile(pathText.text());
+        std::string digest;
+        const int result = vexo::HashFile(op, pathText.text(), digest);
+        return KeepOnSuccess(result, lib.results.storage, lib.results.hashedData, std::move(digest));
     });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetHashedData(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return HandOverToJava(env, State().hashedData); });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return HandOverToJava(env, lib.results.storage, lib.results.hashedData); });
 }
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSymEncrypt(JNIEnv* env, jclass, jbyteArray key,
                                                                        jint keyLength, jbyteArray data,
                                                                        jint dataLength) {
-    return RunOperation(Publish::statusAndMessage, [&] {
+    return RunOperation(Publish::statusAndMessage, [&](Library& lib, Operation& op) {
         const ArgumentBuffer keyBytes(env, key, keyLength);
         // Read piece by piece as the cipher goes: pinned through the whole cipher pass, the array
         // would hold off the collector for seconds.
         const JavaArraySource dataBytes(env, data, dataLength);
-        return vexo::SymEncrypt(keyBytes.bytes(), keyBytes.size(), dataBytes, State().symEncryptedData);
+        std::string text;
+        const int result = vexo::SymEncrypt(op, CipherContext{lib.cryptoReady, lib.results.storage}, keyBytes.bytes(),
+                                            keyBytes.size(), dataBytes, text);
+        return KeepOnSuccess(result, lib.results.storage, lib.results.symEncryptedData, std::move(text));
     });
 }
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSymDecrypt(JNIEnv* env, jclass, jbyteArray key,
                                                                        jint keyLength, jbyteArray text,
                                                                        jint textLength) {
-    return RunOperation(Publish::statusAndMessage, [&] {
+    return RunOperation(Publish::statusAndMessage, [&](Library& lib, Operation& op) {
         const ArgumentBuffer keyBytes(env, key, keyLength);
         // The text is only read: in place, up to its first zero byte, and let go of once decoded,
         // so that it is pinned for the decoding pass only, not through the cipher's.
         ArrayView cipherText(env, text, textLength);
-        return vexo::SymDecrypt(
-            keyBytes.bytes(), keyBytes.size(),
-            vexo::TextArgument(reinterpret_cast<const char*>(cipherText.bytes()), cipherText.size()),
-            State().symDecryptedData, [&] { cipherText.Release(); });
+        std::string plainText;
+        const int result = vexo::SymDecrypt(
+            op, CipherContext{lib.cryptoReady, lib.results.storage}, keyBytes.bytes(), keyBytes.size(),
+            vexo::TextArgument(reinterpret_cast<const char*>(cipherText.bytes()), cipherText.size()), plainText,
+            [&] { cipherText.Release(); });
+        return KeepOnSuccess(result, lib.results.storage, lib.results.symDecryptedData, std::move(plainText));
     });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSymEncryptedData(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return HandOverToJava(env, State().symEncryptedData); });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return HandOverToJava(env, lib.results.storage, lib.results.symEncryptedData); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSymDecryptedData(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return HandOverToJava(env, State().symDecryptedData); });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return HandOverToJava(env, lib.results.storage, lib.results.symDecryptedData); });
 }
 
 }  // extern "C"

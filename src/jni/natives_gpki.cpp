@@ -8,6 +8,8 @@
 #include "main/gpki/gpki_card_number.hpp"
 #include "main/gpki/gpki_user_data.hpp"
 
+using vexo::Library;
+using vexo::Operation;
 using vexo::jni::ArgumentBuffer;
 using vexo::jni::Publish;
 using vexo::jni::RunGetter;
@@ -18,9 +20,9 @@ using vexo::jni::TextToJava;
 extern "C" {
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetGPKICardNo(JNIEnv* env, jclass) {
-    return RunOperationGetter<jbyteArray>(Publish::statusAndMessage, [&](jbyteArray& array) {
+    return RunOperationGetter<jbyteArray>(Publish::statusAndMessage, [&](Library& lib, Operation& op, jbyteArray& array) {
         vexo::GpkiCardNumber number;
-        const int result = vexo::GetPKICardNo(number);
+        const int result = vexo::GetPKICardNo(op, lib.token.card, number);
         array = TextToJava(env, number.view());
         return result;
     });
@@ -31,15 +33,18 @@ JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetGPKICardNo(
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jnireadGPKIUserData(JNIEnv* env, jclass, jbyteArray first,
                                                                              jint firstLength, jbyteArray second,
                                                                              jint secondLength) {
-    return RunOperation(Publish::statusAndMessage, [&] {
+    return RunOperation(Publish::statusAndMessage, [&](Library& lib, Operation& op) {
         const ArgumentBuffer firstText(env, first, firstLength);
         const ArgumentBuffer secondText(env, second, secondLength);
-        return vexo::ReadGPKIUserData(firstText.text(), secondText.text());
+        return vexo::ReadGPKIUserData(op, lib.token.card.cardType, firstText.text(), secondText.text(),
+                                      lib.results.gpkiUserData);
     });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jnigetGPKIUserData(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, vexo::GPKIUserDataText()); });
+    return RunGetter<jbyteArray>([&](Library& lib) {
+        return TextToJava(env, vexo::GPKIUserDataText(lib.token.card.cardType, lib.results.gpkiUserData));
+    });
 }
 
 }  // extern "C"

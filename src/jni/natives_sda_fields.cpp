@@ -5,13 +5,12 @@
 
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
-#include "state/library_state.hpp"
 
 namespace {
 
 jbyteArray SdaText(JNIEnv* env, int pair, bool value) {
-    return vexo::jni::RunGetter<jbyteArray>([&] {
-        vexo::SdaFields* fields = vexo::State().sdaFields.get();
+    return vexo::jni::RunGetter<jbyteArray>([&](vexo::Library& lib) {
+        vexo::SdaFields* fields = lib.results.sdaFields.get();
         if (!fields) return vexo::jni::TextToJava(env, "");
         return vexo::jni::TextToJava(env, (value ? fields->value(pair) : fields->type(pair)).view());
     });

@@ -6,9 +6,9 @@
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
 #include "main/token/driver_list.hpp"
-#include "state/library_state.hpp"
 
-using vexo::State;
+using vexo::Library;
+using vexo::Operation;
 using vexo::jni::Publish;
 using vexo::jni::RunGetter;
 using vexo::jni::RunOperation;
@@ -17,20 +17,21 @@ extern "C" {
 
 // A success leaves the message of an earlier failed probe in place.
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSetTokenType(JNIEnv*, jclass, jint tokenType) {
-    return RunOperation(Publish::statusOnly,
-                        [&] { return vexo::SetTokenType(tokenType, vexo::kBuiltInDriverList); });
+    return RunOperation(Publish::statusOnly, [&](Library& lib, Operation& op) {
+        return vexo::SetTokenType(op, tokenType, vexo::kBuiltInDriverList, lib.token.settings, lib.results.sdaFields);
+    });
 }
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetCardType(JNIEnv*, jclass) {
-    return RunGetter<jint>([] { return static_cast<jint>(State().cardType); });
+    return RunGetter<jint>([](Library& lib) { return static_cast<jint>(lib.token.card.cardType); });
 }
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetErrorCode(JNIEnv*, jclass) {
-    return RunGetter<jint>([] { return static_cast<jint>(State().status); });
+    return RunGetter<jint>([](Library& lib) { return static_cast<jint>(lib.report.status); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetErrorMsg(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return vexo::jni::TextToJava(env, State().message.view()); });
+    return RunGetter<jbyteArray>([&](Library& lib) { return vexo::jni::TextToJava(env, lib.report.message.view()); });
 }
 
 }  // extern "C"

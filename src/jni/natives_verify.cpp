@@ -1,14 +1,16 @@
 // Verification of PKCS#7 signed data and the getters of what it yields.
 #include <jni.h>
 
+#include <optional>
+
 #include "com_zelk_pkcs11_intf_jni_lib.h"
 
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
 #include "main/pkcs7/verified_signer.hpp"
-#include "state/library_state.hpp"
 
-using vexo::State;
+using vexo::Library;
+using vexo::Operation;
 using vexo::jni::ArrayView;
 using vexo::jni::Publish;
 using vexo::jni::RunGetter;
@@ -19,41 +21,50 @@ extern "C" {
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniVerifyPKCS7(JNIEnv* env, jclass, jbyteArray text,
                                                                         jint length) {
-    return RunOperation(Publish::statusAndMessage, [&] {
-        // Verification only reads the text: it is read in place, up to its first zero byte, and
-        // pinned for no more than its decoding and digest pass.
-        const ArrayView signedText(env, text, length);
-        return vexo::VerifyAndReadSigner(
-            vexo::TextArgument(reinterpret_cast<const char*>(signedText.bytes()), signedText.size()));
+    return RunOperation(Publish::statusAndMessage, [&](Library& lib, Operation& op) {
+        std::optional<vexo::VerifiedSigner> verified;
+        int result;
+        {
+            // Verification only reads the text: it is read in place, up to its first zero byte,
+            // and pinned for no more than its decoding and digest pass.
+            const ArrayView signedText(env, text, length);
+            result = vexo::VerifyAndReadSigner(
+                op, lib.cryptoReady, lib.results.storage,
+                vexo::TextArgument(reinterpret_cast<const char*>(signedText.bytes()), signedText.size()), verified);
+        }
+        if (verified) vexo::KeepVerifiedSigner(std::move(*verified), lib.results);
+        return result;
     });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedContent(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return vexo::jni::HandOverToJava(env, State().verifiedContent); });
+    return RunGetter<jbyteArray>([&](Library& lib) {
+        return vexo::jni::HandOverToJava(env, lib.results.storage, lib.results.verifiedContent);
+    });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertB64(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCert.certB64.view()); });
+    return RunGetter<jbyteArray>([&](Library& lib) { return TextToJava(env, lib.results.verifiedCert.certB64.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertSerial(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCert.serial.view()); });
+    return RunGetter<jbyteArray>([&](Library& lib) { return TextToJava(env, lib.results.verifiedCert.serial.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertSubject(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCert.subject.view()); });
+    return RunGetter<jbyteArray>([&](Library& lib) { return TextToJava(env, lib.results.verifiedCert.subject.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertIssuer(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCert.issuer.view()); });
+    return RunGetter<jbyteArray>([&](Library& lib) { return TextToJava(env, lib.results.verifiedCert.issuer.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertNotBefore(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCert.notBefore.view()); });
+    return RunGetter<jbyteArray>([&](Library& lib) { return TextToJava(env, lib.results.verifiedCert.notBefore.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertNotAfter(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&] { return TextToJava(env, State().verifiedCert.notAfter.view()); });
+    return RunGetter<jbyteArray>([&](Library& lib) { return TextToJava(env, lib.results.verifiedCert.notAfter.view()); });
 }
 
 }  // extern "C"

@@ -2,6 +2,8 @@
 
 #include <openssl/err.h>
 
+#include <cstdio>
+
 namespace vexo {
 
 Operation::Operation() { ForgetFailure(); }
@@ -9,14 +11,12 @@ Operation::Operation() { ForgetFailure(); }
 Operation::~Operation() { ERR_clear_error(); }
 
 int Operation::Fail(int code, const char* message) {
-    SetOpMessage(message);
-    State().opStatus = code;
+    message_.assign(message ? message : "");
     return code;
 }
 
 int Operation::FailWithCryptoError(int code) {
-    ReportCryptoError();
-    State().opStatus = code;
+    TakeEarliestCryptoError(message_);
     return code;
 }
 
@@ -28,8 +28,29 @@ void Operation::ForgetCryptoErrors() { ERR_clear_error(); }
 
 void Operation::ForgetFailure() {
     ERR_clear_error();
-    State().opStatus = status::ok;
-    ClearOpMessage();
+    message_.clear();
+}
+
+void TakeEarliestCryptoError(OperationMessage& text) {
+    const char* func = nullptr;
+    const unsigned long code = ERR_get_error_all(nullptr, nullptr, &func, nullptr, nullptr);
+
+    // OpenSSL 3 keeps the function as the name recorded with each queued error, not inside the
+    // code, so it is taken from there.
+    char lib[32];
+    char reason[32];
+    const char* libText = ERR_lib_error_string(code);
+    const char* reasonText = ERR_reason_error_string(code);
+    if (!libText) {
+        std::snprintf(lib, sizeof lib, "lib(%d)", ERR_GET_LIB(code));
+        libText = lib;
+    }
+    if (!reasonText) {
+        std::snprintf(reason, sizeof reason, "reason(%d)", ERR_GET_REASON(code));
+        reasonText = reason;
+    }
+    text.clear();
+    std::snprintf(text.data(), text.capacity, "error:%08lX:%s:%s:%s", code, libText, func ? func : "", reasonText);
 }
 
 }  // namespace vexo

@@ -1,12 +1,18 @@
 #pragma once
 
-#include "state/library_state.hpp"
+#include <string_view>
+
 #include "state/status_codes.hpp"
+#include "util/fixed_text.hpp"
 
 namespace vexo {
 
-// One operation of the library, from its first step to its result. Constructing it begins the
-// operation: opStatus 0, opMessage empty, and the crypto library's error queue emptied, so that a
+// The message an operation reports, of the capacity of opMessage.
+using OperationMessage = FixedText<4096>;
+
+// One operation of the library, from its first step to its result. The operation's status is what
+// it returns; its message is kept here, and the native that ran it publishes both. Constructing the
+// scope begins the operation: no message, and the crypto library's error queue emptied, so that a
 // failure is reported with its own cause and never with one an earlier call left behind. Steps of a
 // composite operation take the scope by reference and never begin an operation of their own.
 class Operation {
@@ -30,6 +36,15 @@ public:
     // A step failed in a way the operation passes over (a driver that shows no token, when another
     // may): its report goes, as if the operation had just begun.
     void ForgetFailure();
+
+    const OperationMessage& message() const { return message_; }
+
+private:
+    OperationMessage message_;
 };
+
+// The classic "error:code:library:function:reason" text of the earliest queued crypto-library
+// error, which is taken off the queue.
+void TakeEarliestCryptoError(OperationMessage& text);
 
 }  // namespace vexo

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "state/operation.hpp"
+#include "state/report.hpp"
+
 namespace vexo {
 
 // What a native copies from its operation's report (opStatus, opMessage) into what Java reads
@@ -11,7 +14,8 @@ enum class Publish {
                        // success leaves the message of an earlier failure in place
 };
 
-// Copies an operation's result into status and message by the rule of mode.
-void PublishResult(Publish mode, int result);
+// Records an operation's result as opStatus and opMessage, and copies them into status and
+// message by the rule of mode.
+void PublishResult(Report& report, Publish mode, int result, const OperationMessage& message);
 
 }  // namespace vexo

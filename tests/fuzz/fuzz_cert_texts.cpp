@@ -10,7 +10,6 @@
 #include "main/cert/cert_fields.hpp"
 #include "main/cert/cert_finger.hpp"
 #include "main/crypto/crypto_init.hpp"
-#include "state/library_state.hpp"
 #include "state/operation.hpp"
 #include "util/base64.hpp"
 #include "util/openssl_holders.hpp"
@@ -24,7 +23,8 @@ void CheckTime(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vexo::InitCryptoLibrary();
+    bool cryptoReady = false;
+    vexo::InitCryptoLibrary(cryptoReady);
     return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "main/pkcs7/envelope.hpp"
+#include "state/operation.hpp"
+#include "state/result_storage.hpp"
 #include "util/base64.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (!vexo::EncodeBase64Text(data + 1, split - 1, certText)) {
         return 0;
     }
+    vexo::Operation op;
+    vexo::ResultStorage storage;
     std::string result;
-    vexo::CertEncrypt(certText.c_str(), data + split, size - split, result);
+    vexo::CertEncrypt(op, storage, certText.c_str(), data + split, size - split, result);
     return 0;
 }

@@ -10,18 +10,19 @@
 
 #include "main/crypto/crypto_init.hpp"
 #include "main/token/soft_token.hpp"
-#include "state/library_state.hpp"
 #include "state/operation.hpp"
+#include "state/soft_token_state.hpp"
 
 namespace {
 
 int memoryFile = -1;
 std::string memoryFilePath;
+bool cryptoReady = false;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vexo::InitCryptoLibrary();
+    vexo::InitCryptoLibrary(cryptoReady);
     memoryFile = memfd_create("pkcs12", 0);
     if (memoryFile < 0) std::abort();
     memoryFilePath = "/proc/self/fd/" + std::to_string(memoryFile);
@@ -36,10 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ftruncate(memoryFile, 0) != 0 || pwrite(memoryFile, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1))
         std::abort();
     vexo::Operation op;
-    if (vexo::SoftTokenLogin(op, memoryFilePath.c_str(), password) == 0) {
+    vexo::SoftTokenState token;
+    if (vexo::SoftTokenLogin(op, cryptoReady, memoryFilePath.c_str(), password, token) == 0) {
         std::string text;
-        vexo::SoftTokenCertB64(op, text);
+        vexo::SoftTokenCertB64(op, token, text);
     }
-    vexo::SoftTokenReset(op);
+    vexo::SoftTokenReset(token);
     return 0;
 }

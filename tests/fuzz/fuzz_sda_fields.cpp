@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "main/cert/sda_fields.hpp"
-#include "state/library_state.hpp"
+#include "state/cert_records.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     vexo::SdaFields fields{};

@@ -43,7 +43,8 @@ void UseKeys(vexo::PKCS11_TOKEN* token) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vexo::InitCryptoLibrary();
+    bool cryptoReady = false;
+    vexo::InitCryptoLibrary(cryptoReady);
     if (const char* path = std::getenv("VEXO_FAKE_P11_MODULE")) modulePath = path;
     // Held open for the whole run, so that every load by the layer finds the same module.
     void* module = dlopen(modulePath, RTLD_NOW);

@@ -3,17 +3,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "main/crypto/crypto_init.hpp"
 #include "main/pkcs7/verified_signer.hpp"
 #include "main/pkcs7/verify.hpp"
-#include "state/library_state.hpp"
+#include "state/library.hpp"
 #include "state/operation.hpp"
 #include "util/base64.hpp"
 
+namespace {
+
+// One record for the whole run, as the natives keep one: each input's results meet the last one's.
+vexo::Library library;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vexo::InitCryptoLibrary();
+    vexo::InitCryptoLibrary(library.cryptoReady);
     return 0;
 }
 
@@ -23,17 +31,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned char mode = data[0];
     std::string text;
     if (!vexo::EncodeBase64Text(data + 1, size - 1, text)) return 0;
+    vexo::Results& results = library.results;
+    vexo::Operation op;
     if (mode & 1) {
-        if (vexo::VerifyAndReadSigner(text.c_str()) == 0) {
-            const std::string notBefore(vexo::State().verifiedCert.notBefore.view());
+        // As jniVerifyPKCS7: what verified is kept, even when its texts could not be read.
+        std::optional<vexo::VerifiedSigner> verified;
+        const int result = vexo::VerifyAndReadSigner(op, library.cryptoReady, results.storage, text.c_str(), verified);
+        if (verified) vexo::KeepVerifiedSigner(std::move(*verified), results);
+        if (result == 0) {
+            const std::string notBefore(results.verifiedCert.notBefore.view());
             if (notBefore.size() != 14 || notBefore.find_first_not_of("0123456789") != std::string::npos) std::abort();
         }
     } else {
-        vexo::Operation op;
         vexo::VerifiedSignedData result;
         static const unsigned char detached[] = "detached content";
-        vexo::VerifyPKCS7(op, text.c_str(), nullptr, (mode & 2) != 0, detached, sizeof detached - 1, result);
+        vexo::VerifyPKCS7(op, library.cryptoReady, results.storage, text.c_str(), nullptr, (mode & 2) != 0, detached,
+                          sizeof detached - 1, result);
     }
-    vexo::State().verifiedContent.clear();
+    // The content is handed over, as its getter hands it to Java.
+    results.storage.KeepAsSpare(results.verifiedContent);
     return 0;
 }

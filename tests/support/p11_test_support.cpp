@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "state/library_state.hpp"
+#include "state/operation.hpp"
 
 namespace vexo::test {
 
@@ -43,8 +43,9 @@ QueuedError EarliestError() {
 }
 
 std::string ReportedErrorText() {
-    ReportCryptoError();
-    return State().opMessage.c_str();
+    OperationMessage text;
+    TakeEarliestCryptoError(text);
+    return text.c_str();
 }
 
 void MakeCertificate(const TempFolder& folder, const std::string& name, const std::string& newKey) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "main/cert/cert_records.hpp"
+#include "state/cert_records.hpp"
 
 #include "state/operation.hpp"
 

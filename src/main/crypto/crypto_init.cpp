@@ -3,7 +3,6 @@
 #include <openssl/crypto.h>
 #include <openssl/provider.h>
 
-#include "state/library_state.hpp"
 #include "util/openssl_holders.hpp"
 
 namespace vexo {
@@ -27,9 +26,8 @@ struct LoadedProviders {
 
 }  // namespace
 
-void InitCryptoLibrary() {
-    LibraryState& s = State();
-    if (s.cryptoReady) return;
+void InitCryptoLibrary(bool& cryptoReady) {
+    if (cryptoReady) return;
     OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS,
                         nullptr);
     // Loading any provider explicitly stops the default one from loading implicitly, so both are
@@ -37,7 +35,7 @@ void InitCryptoLibrary() {
     // the classic ciphers.
     static const LoadedProviders providers{ProviderPtr(OSSL_PROVIDER_load(nullptr, "default")),
                                            ProviderPtr(OSSL_PROVIDER_load(nullptr, "legacy"))};
-    s.cryptoReady = true;
+    cryptoReady = true;
 }
 
 }  // namespace vexo

@@ -5,25 +5,12 @@
 
 #include <new>
 
-#include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
 #include "util/file_blocks.hpp"
 #include "util/openssl_holders.hpp"
 
 namespace vexo {
-namespace {
-
-// Digests the bytes and keeps the base64 text as hashedData.
-int HashBytes(Operation& op, const unsigned char* data, std::int64_t length) {
-    unsigned char digest[kSha1Length];
-    if (const int result = Sha1Digest(op, data, length, digest)) return result;
-    EncodeBase64Text(digest, sizeof digest, State().hashedData);
-    return op.Ok();
-}
-
-}  // namespace
-
 int Sha1Digest(Operation& op, const unsigned char* data, std::int64_t length, unsigned char out[kSha1Length]) {
     if (!data) return op.Fail(status::missingInput, msg::noHashData);
     if (length <= 0) return op.Fail(status::missingInput, msg::noHashDataSize);
@@ -31,13 +18,14 @@ int Sha1Digest(Operation& op, const unsigned char* data, std::int64_t length, un
     return op.Ok();
 }
 
-int HashData(const unsigned char* data, std::int64_t length) {
-    Operation op;
-    return HashBytes(op, data, length);
+int HashData(Operation& op, const unsigned char* data, std::int64_t length, std::string& result) {
+    unsigned char digest[kSha1Length];
+    if (const int failed = Sha1Digest(op, data, length, digest)) return failed;
+    EncodeBase64Text(digest, sizeof digest, result);
+    return op.Ok();
 }
 
-int HashFile(const char* path) {
-    Operation op;
+int HashFile(Operation& op, const char* path, std::string& result) {
     // The file is digested block by block as it is read, so it is never held in memory whole and
     // its size is not bounded by what one buffer can hold.
     const Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
@@ -57,7 +45,7 @@ int HashFile(const char* path) {
     unsigned char digest[kSha1Length];
     if (!digested || EVP_DigestFinal_ex(ctx.get(), digest, nullptr) != 1)
         return op.Fail(status::internalError, msg::internalError);
-    EncodeBase64Text(digest, sizeof digest, State().hashedData);
+    EncodeBase64Text(digest, sizeof digest, result);
     return op.Ok();
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "state/library_state.hpp"
 #include "state/operation.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
@@ -39,8 +38,8 @@ constexpr Direction kDecrypt = {0, status::symDecryptFailed, msg::decryptInit, m
 // base64 of its output. The input is taken in pieces whose output is turned into text at once, so
 // neither the whole input nor the whole output is held at one time; what is held of them is wiped:
 // the input in encryption, the output in decryption, is the plaintext.
-int CipherPass(Operation& op, const Direction& direction, const CipherKey& key, const ByteSource& source,
-               std::string& result) {
+int CipherPass(Operation& op, ResultStorage& storage, const Direction& direction, const CipherKey& key,
+               const ByteSource& source, std::string& result) {
     const Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
     if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_cbc(), nullptr, key.bytes, kSymIv, direction.encrypt) != 1)
         return op.Fail(direction.failure, direction.initFailed);
@@ -49,7 +48,7 @@ int CipherPass(Operation& op, const Direction& direction, const CipherKey& key, 
     const std::size_t length = source.size();
     SourcePiece in(kPiece);
     std::vector<unsigned char> out(kPiece + 8);
-    std::string text = TakeSpareText();
+    std::string text = storage.TakeSpare();
     text.reserve(Base64Writer::TextLength((length / 8 + 1) * 8));
     Base64Writer writer(text);
     int status = status::ok;
@@ -72,44 +71,43 @@ int CipherPass(Operation& op, const Direction& direction, const CipherKey& key, 
         return status;
     }
     writer.finish();
-    KeepAsSpare(result);
     result = std::move(text);
     return status;
 }
 
-int MustBeReady(Operation& op) {
-    return State().cryptoReady ? status::ok : op.Fail(status::notReady, msg::noInitCrypto);
+int MustBeReady(Operation& op, bool cryptoReady) {
+    return cryptoReady ? status::ok : op.Fail(status::notReady, msg::noInitCrypto);
 }
 
 }  // namespace
 
-int SymEncrypt(const unsigned char* key, std::size_t keyLength, const ByteSource& data, std::string& result) {
-    Operation op;
-    if (int rc = MustBeReady(op)) return rc;
+int SymEncrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength,
+               const ByteSource& data, std::string& result) {
+    if (int rc = MustBeReady(op, context.cryptoReady)) return rc;
     if (data.size() == 0) return op.Fail(status::missingInput, msg::noEncryptData);
     if (data.size() > INT32_MAX - 8) return op.Fail(status::symEncryptFailed, msg::encryptUpdate);
-    return CipherPass(op, kEncrypt, CipherKey(key, keyLength), data, result);
+    return CipherPass(op, context.storage, kEncrypt, CipherKey(key, keyLength), data, result);
 }
 
-int SymEncrypt(const unsigned char* key, std::size_t keyLength, const unsigned char* data, std::int64_t length,
-               std::string& result) {
+int SymEncrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength,
+               const unsigned char* data, std::int64_t length, std::string& result) {
     const MemoryByteSource source(data, length > 0 ? static_cast<std::size_t>(length) : 0);
-    return SymEncrypt(key, keyLength, source, result);
+    return SymEncrypt(op, context, key, keyLength, source, result);
 }
 
-int SymDecrypt(const unsigned char* key, std::size_t keyLength, TextArgument text, std::string& result,
-               const std::function<void()>& textDecoded) {
-    Operation op;
-    if (int rc = MustBeReady(op)) return rc;
+int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength,
+               TextArgument text, std::string& result, const std::function<void()>& textDecoded) {
+    if (int rc = MustBeReady(op, context.cryptoReady)) return rc;
     if (!text.present()) return op.Fail(status::missingInput, msg::noDecryptData);
     // The ciphertext goes into the kept working buffer.
-    unsigned char* cipherText = State().workBuffer.Reserve(Base64DecodedBound(text.size()));
+    unsigned char* cipherText = context.storage.workBuffer().Reserve(Base64DecodedBound(text.size()));
     std::size_t cipherLength = 0;
     if (!DecodeBase64Into(cipherText, &cipherLength, text.data(), text.size()))
         return op.Fail(status::missingInput, msg::decryptInputBase64);
     if (textDecoded) textDecoded();
     if (cipherLength > INT32_MAX - 8) return op.Fail(status::symDecryptFailed, msg::decryptUpdate);
-    return CipherPass(op, kDecrypt, CipherKey(key, keyLength), MemoryByteSource(cipherText, cipherLength), result);
+    return CipherPass(op, context.storage, kDecrypt, CipherKey(key, keyLength),
+                      MemoryByteSource(cipherText, cipherLength), result);
 }
 
 }  // namespace vexo

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "state/operation.hpp"
+#include "state/result_storage.hpp"
 #include "util/byte_source.hpp"
 #include "util/text_argument.hpp"
 
@@ -15,17 +17,25 @@ namespace vexo {
 inline constexpr unsigned char kSymIv[8] = {0x12, 0x34, 0x56, 0x78, 0x90, 0xAB, 0xCD, 0xEF};
 inline constexpr std::size_t kSymKeyLength = 24;
 
+// What a pass of the cipher works with: whether the crypto library is ready, and the kept storage
+// its text and its decoded input are made in.
+struct CipherContext {
+    bool cryptoReady;
+    ResultStorage& storage;
+};
+
 // The key is the first 24 bytes of key[0..keyLength); a shorter key is completed with zero bytes.
 // On success result becomes the base64 ciphertext of the data. Returns the status.
-int SymEncrypt(const unsigned char* key, std::size_t keyLength, const ByteSource& data, std::string& result);
+int SymEncrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength,
+               const ByteSource& data, std::string& result);
 // The same over data[0..length); null data or a length of 0 or less is no data.
-int SymEncrypt(const unsigned char* key, std::size_t keyLength, const unsigned char* data, std::int64_t length,
-               std::string& result);
+int SymEncrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength,
+               const unsigned char* data, std::int64_t length, std::string& result);
 
 // Decrypts base64 text (up to its first zero byte); on success result becomes the base64 of the
 // plaintext. textDecoded, if given, is called once the text is decoded and no longer read, before
 // the cipher runs: a caller holding the text pinned lets go of it there.
-int SymDecrypt(const unsigned char* key, std::size_t keyLength, TextArgument text, std::string& result,
-               const std::function<void()>& textDecoded = nullptr);
+int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength,
+               TextArgument text, std::string& result, const std::function<void()>& textDecoded = nullptr);
 
 }  // namespace vexo

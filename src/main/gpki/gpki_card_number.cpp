@@ -5,8 +5,6 @@
 #include <string_view>
 
 #include "p11/p11_slot.hpp"
-#include "state/library_state.hpp"
-#include "state/operation.hpp"
 #include "state/status_codes.hpp"
 
 namespace vexo {
@@ -17,15 +15,13 @@ constexpr CardType kCardWithoutNumber = CardType::vexo;
 
 }  // namespace
 
-int GetPKICardNo(GpkiCardNumber& number) {
-    Operation op;
+int GetPKICardNo(Operation& op, const CardSession& card, GpkiCardNumber& number) {
     number.clear();
-    LibraryState& s = State();
-    if (s.cardType == kCardWithoutNumber) return op.Ok();
-    if (!s.currentSlot) return op.Fail(status::gpkiCardNoFailed, msg::gpkiNoSlot);
+    if (card.cardType == kCardWithoutNumber) return op.Ok();
+    if (!card.currentSlot) return op.Fail(status::gpkiCardNoFailed, msg::gpkiNoSlot);
 
     CK_TOKEN_INFO info{};
-    if (PKCS11_get_token_info(s.currentSlot, &info) != CKR_OK) return op.Fail(status::gpkiCardNoFailed, msg::gpkiTokenInfo);
+    if (PKCS11_get_token_info(card.currentSlot, &info) != CKR_OK) return op.Fail(status::gpkiCardNoFailed, msg::gpkiTokenInfo);
     number.assign(std::string_view(reinterpret_cast<const char*>(info.serialNumber), sizeof info.serialNumber));
     return op.Ok();
 }

@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "platform/card_library.hpp"
-#include "state/library_state.hpp"
-#include "state/operation.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
 
@@ -21,11 +19,9 @@ constexpr unsigned char kFillByte = 0xFF;
 
 }  // namespace
 
-std::optional<int> ReadGPKIUserData(const char* first, const char* second) {
-    LibraryState& s = State();
-    if (s.cardType != kCardWithUserData) return std::nullopt;
-    Operation op;
-    GpkiUserData& data = s.gpkiUserData;
+std::optional<int> ReadGPKIUserData(Operation& op, CardType cardType, const char* first, const char* second,
+                                    GpkiUserData& data) {
+    if (cardType != kCardWithUserData) return std::nullopt;
     data = GpkiUserData{};  // zero-filled, nothing delivered
 
     const platform::ReadUserDataFunction readUserData = platform::CardLibraryReadUserData();
@@ -52,11 +48,9 @@ std::optional<int> ReadGPKIUserData(const char* first, const char* second) {
     return op.Ok();
 }
 
-std::string GPKIUserDataText() {
-    const LibraryState& s = State();
-    const GpkiUserData& data = s.gpkiUserData;
+std::string GPKIUserDataText(CardType cardType, const GpkiUserData& data) {
     std::string text;
-    if (s.cardType != kCardWithUserData || !data.delivered || data.length == 0 || data.bytes[0] == 0) return text;
+    if (cardType != kCardWithUserData || !data.delivered || data.length == 0 || data.bytes[0] == 0) return text;
     EncodeBase64Text(data.bytes, data.length, text);  // 4096 bytes always fit a base64 text
     return text;
 }

@@ -9,8 +9,6 @@
 #include <new>
 
 #include "main/cert/cert_text.hpp"
-#include "state/library_state.hpp"
-#include "state/operation.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64_writer.hpp"
 #include "util/openssl_holders.hpp"
@@ -18,7 +16,7 @@
 namespace vexo {
 namespace {
 
-int Envelope(Operation& op, const char* certText, const ByteSource& data, std::string& result) {
+int Envelope(Operation& op, ResultStorage& storage, const char* certText, const ByteSource& data, std::string& result) {
     if (!certText) return op.Fail(status::missingInput, msg::envelopeInput);
     const Owned<X509> cert = ParseCertText(certText);
     if (!cert) return op.Fail(status::certEncryptCannotStart, msg::envelopeD2iX509);
@@ -57,7 +55,7 @@ int Envelope(Operation& op, const char* certText, const ByteSource& data, std::s
     // encoding is not kept for the next call.
     const int derLength = i2d_PKCS7(p7.get(), nullptr);
     if (derLength <= 0) return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
-    std::string text = TakeSpareText();
+    std::string text = storage.TakeSpare();
     {
         const std::unique_ptr<unsigned char[]> der(new unsigned char[static_cast<std::size_t>(derLength)]);
         unsigned char* end = der.get();
@@ -69,20 +67,20 @@ int Envelope(Operation& op, const char* certText, const ByteSource& data, std::s
         textWriter.write(der.get(), static_cast<std::size_t>(derLength));
         textWriter.finish();
     }
-    KeepAsSpare(result);
     result = std::move(text);
     return op.Ok();
 }
 
 }  // namespace
 
-int CertEncrypt(const char* certText, const ByteSource& data, std::string& result) {
-    Operation op;
-    return Envelope(op, certText, data, result);
+int CertEncrypt(Operation& op, ResultStorage& storage, const char* certText, const ByteSource& data,
+                std::string& result) {
+    return Envelope(op, storage, certText, data, result);
 }
 
-int CertEncrypt(const char* certText, const unsigned char* data, std::size_t length, std::string& result) {
-    return CertEncrypt(certText, MemoryByteSource(data, length), result);
+int CertEncrypt(Operation& op, ResultStorage& storage, const char* certText, const unsigned char* data,
+                std::size_t length, std::string& result) {
+    return Envelope(op, storage, certText, MemoryByteSource(data, length), result);
 }
 
 }  // namespace vexo

@@ -3,17 +3,21 @@
 #include <cstddef>
 #include <string>
 
+#include "state/operation.hpp"
+#include "state/result_storage.hpp"
 #include "util/byte_source.hpp"
 
 namespace vexo {
 
 // Envelopes the data for the holder of the certificate (base64 of at most 4096 DER bytes)
 // as PKCS#7 enveloped data with des-ede3-cbc under a fresh content key, and sets result to the
-// base64 of its DER encoding. result is set only on success. Needs no crypto initialisation.
+// base64 of its DER encoding, made in the kept storage. result is set only on success. Needs no crypto initialisation.
 // Status: ok, missingInput, certEncryptCannotStart, or certEncryptFailed when a step of the
 // enveloping fails.
-int CertEncrypt(const char* certText, const ByteSource& data, std::string& result);
+int CertEncrypt(Operation& op, ResultStorage& storage, const char* certText, const ByteSource& data,
+                std::string& result);
 // The same over data[0..length); null data is no data.
-int CertEncrypt(const char* certText, const unsigned char* data, std::size_t length, std::string& result);
+int CertEncrypt(Operation& op, ResultStorage& storage, const char* certText, const unsigned char* data,
+                std::size_t length, std::string& result);
 
 }  // namespace vexo

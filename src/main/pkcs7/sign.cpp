@@ -10,7 +10,6 @@
 #include "platform/file_stream.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64_writer.hpp"
-#include "util/der_text.hpp"
 #include "util/openssl_holders.hpp"
 #include "util/whole_file.hpp"
 
@@ -55,8 +54,12 @@ const char* TokenStepMessage(SignStep step) {
     }
 }
 
-const char* SoftStepMessage(SignStep step) {
+const char* CreationApartMessage(SignStep step) {
     return step == SignStep::pkcs7New ? msg::softSignPkcs7New : msg::softSignDataFinal;
+}
+
+const char* StepMessage(SignStepMessages messages, SignStep step) {
+    return messages == SignStepMessages::eachStep ? TokenStepMessage(step) : CreationApartMessage(step);
 }
 
 // The DER of the signed data without its content: the content only passes through the digest, and
@@ -87,8 +90,8 @@ SignStep EncodeWithoutContent(X509* cert, EVP_PKEY* key, const unsigned char* da
 }
 
 // The base64 text of the signed data, written straight into the string that is handed over.
-SignStep MakeSignedDataText(X509* cert, EVP_PKEY* key, const unsigned char* data, std::size_t length, bool attached,
-                            std::string& text) {
+SignStep MakeSignedDataText(X509* cert, EVP_PKEY* key, ResultStorage& storage, const unsigned char* data,
+                            std::size_t length, bool attached, std::string& text) {
     std::vector<unsigned char> der;
     const SignStep step = EncodeWithoutContent(cert, key, data, length, der);
     if (step != SignStep::done) return step;
@@ -101,7 +104,7 @@ SignStep MakeSignedDataText(X509* cert, EVP_PKEY* key, const unsigned char* data
         length = 0;
     }
     // The storage a handed-over text left behind serves, rather than fresh pages.
-    std::string out = TakeSpareText();
+    std::string out = storage.TakeSpare();
     out.reserve(Base64Writer::TextLength(frame.totalLength(length)));
     Base64Writer writer(out);
     writer.write(frame.prefix.data(), frame.prefix.size());
@@ -117,19 +120,6 @@ std::size_t CertDerLength(const X509* cert) {
     return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
 
-// The signer that signing with the current token type would use; either part may be absent.
-struct Signer {
-    X509* cert = nullptr;
-    EVP_PKEY* key = nullptr;
-};
-
-Signer CurrentSigner() {
-    const LibraryState& s = State();
-    if (s.tokenType == TokenType::software) return {s.softTokenCert.get(), s.softTokenKey.get()};
-    if (!s.selected) return {};
-    return {s.selected->cert.get(), s.selected->privateKey.get()};
-}
-
 }  // namespace
 
 std::size_t MaxSignableLength(const X509* cert, const EVP_PKEY* key) {
@@ -141,72 +131,23 @@ std::size_t MaxSignableLength(const X509* cert, const EVP_PKEY* key) {
     return overhead < maxDer ? maxDer - overhead : 0;
 }
 
-int SignWithToken(Operation& op, const SelectedCert* selected, const unsigned char* data, std::size_t length,
-                  std::string& result) {
-    const LibraryState& s = State();
-    if (!s.cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
+int SignData(Operation& op, const Signer& signer, ResultStorage& storage, const unsigned char* data,
+             std::size_t length, bool detached, std::string& result) {
+    if (signer.refusedBeforeData) return op.Fail(signer.refusedBeforeData->status, signer.refusedBeforeData->message);
     if (!data) return op.Fail(status::missingInput, msg::noSignData);
     if (length == 0) return op.Fail(status::missingInput, msg::noSignDataSize);
-    if (!s.currentSlot) return op.Fail(status::notReady, msg::noSlot);
-    if (!selected || !selected->cert || !selected->privateKey) return op.Fail(status::noCert, msg::noCertOrKey);
-    X509* cert = selected->cert.get();
-    EVP_PKEY* key = selected->privateKey.get();
-    if (length > MaxSignableLength(cert, key)) return op.Fail(status::tooLarge, msg::signDataTooLarge);
+    if (signer.refusedAfterData) return op.Fail(signer.refusedAfterData->status, signer.refusedAfterData->message);
+    if (!signer.cert || !signer.key) return op.Fail(status::noCert, msg::noCertOrKey);
+    if (length > MaxSignableLength(signer.cert, signer.key)) return op.Fail(status::tooLarge, msg::signDataTooLarge);
 
     std::string text;
-    const SignStep step = MakeSignedDataText(cert, key, data, length, true, text);
-    if (step != SignStep::done) return op.Fail(status::signFailed, TokenStepMessage(step));
+    const SignStep step = MakeSignedDataText(signer.cert, signer.key, storage, data, length, !detached, text);
+    if (step != SignStep::done) return op.Fail(status::signFailed, StepMessage(signer.stepMessages, step));
     result = std::move(text);
     return op.Ok();
 }
 
-int SignWithSoftToken(Operation& op, const unsigned char* data, bool detached, std::size_t length, std::string& result,
-                      std::string* certText) {
-    const LibraryState& s = State();
-    if (!data) return op.Fail(status::missingInput, msg::noSignData);
-    if (length == 0) return op.Fail(status::missingInput, msg::noSignDataSize);
-    X509* cert = s.softTokenCert.get();
-    EVP_PKEY* key = s.softTokenKey.get();
-    if (!cert) return op.Fail(status::pkcs12NoCert, msg::pkcs12SignNoCert);
-    if (!key) return op.Fail(status::pkcs12NoKey, msg::pkcs12SignNoKey);
-    if (length > MaxSignableLength(cert, key)) return op.Fail(status::tooLarge, msg::signDataTooLarge);
-
-    std::string text;
-    const SignStep step = MakeSignedDataText(cert, key, data, length, !detached, text);
-    if (step != SignStep::done) return op.Fail(status::signFailed, SoftStepMessage(step));
-    if (certText && !DerToBase64(cert, i2d_X509, *certText)) return op.Fail(status::signFailed, msg::softSignDataFinal);
-    result = std::move(text);
-    return op.Ok();
-}
-
-namespace {
-
-// Signs with the signer of the current token type; pkcs7Data takes the text on success only.
-int SignAndKeep(Operation& op, const unsigned char* data, std::size_t length) {
-    LibraryState& s = State();
-    std::string text;
-    const int result = s.tokenType == TokenType::software ? SignWithSoftToken(op, data, false, length, text, nullptr)
-                                                          : SignWithToken(op, s.selected.get(), data, length, text);
-    if (result == status::ok) {
-        KeepAsSpare(s.pkcs7Data);
-        s.pkcs7Data = std::move(text);
-    }
-    return result;
-}
-
-}  // namespace
-
-int SignData(const unsigned char* data, std::size_t length) {
-    Operation op;
-    return SignAndKeep(op, data, length);
-}
-
-bool SignsDataInPlace() {
-    return State().tokenType == TokenType::software;
-}
-
-int SignFile(const char* path) {
-    Operation op;
+int SignFile(Operation& op, const Signer& signer, ResultStorage& storage, const char* path, std::string& result) {
     std::int64_t size = -1;
     {
         platform::FileStream stream;
@@ -214,13 +155,12 @@ int SignFile(const char* path) {
     }
     if (size <= 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
     // Refused before a byte is read.
-    const Signer signer = CurrentSigner();
     if (static_cast<std::uint64_t>(size) > MaxSignableLength(signer.cert, signer.key))
         return op.Fail(status::tooLarge, msg::fileTooLarge);
 
     const FileBytes file = LoadWholeFile(path);
     if (!file.data || file.size <= 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
-    return SignAndKeep(op, file.data.get(), static_cast<std::size_t>(file.size));
+    return SignData(op, signer, storage, file.data.get(), static_cast<std::size_t>(file.size), false, result);
 }
 
 }  // namespace vexo

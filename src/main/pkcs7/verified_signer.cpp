@@ -2,45 +2,44 @@
 
 #include <memory>
 
-#include "main/cert/cert_fields.hpp"
 #include "main/pkcs7/verify.hpp"
-#include "state/library_state.hpp"
-#include "state/operation.hpp"
 #include "state/status_codes.hpp"
-#include "util/base64.hpp"
 
 namespace vexo {
 
-int VerifyAndReadSigner(TextArgument signedText) {
-    Operation op;
-    LibraryState& s = State();
-    VerifiedSignedData verified;
-    verified.contentText = TakeSpareText();
-    int result = VerifyPKCS7(op, signedText, nullptr, false, nullptr, 0, verified);
+int VerifyAndReadSigner(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText,
+                        std::optional<VerifiedSigner>& verified) {
+    VerifiedSignedData signedData;
+    signedData.contentText = storage.TakeSpare();
+    int result = VerifyPKCS7(op, cryptoReady, storage, signedText, nullptr, false, nullptr, 0, signedData);
     if (result != status::ok) return result;
 
-    KeepAsSpare(s.verifiedContent);
-    s.verifiedContent = std::move(verified.contentText);
-    // The pairs describe the certificate read last; a block is made if none was yet.
-    if (!s.sdaFields) s.sdaFields = std::make_unique<SdaFields>();
-    for (auto& text : s.sdaFields->texts) text.clear();
-
+    VerifiedSigner& yield = verified.emplace();
+    yield.contentText = std::move(signedData.contentText);
+    yield.certText = std::move(signedData.signerCertText);
     CertFieldTexts texts;
-    result = ReadTextCertFields(op, verified.signer.get(), s.sdaFields.get(), texts);
-    // A signer certificate too large to be read leaves no cut, unusable text behind.
-    if (verified.signerCertText.size() < s.verifiedCert.certB64.capacity) {
-        s.verifiedCert.certB64.assign(verified.signerCertText);
-    } else {
-        s.verifiedCert.certB64.clear();
-    }
-    if (result != status::ok) return result;
-
-    s.verifiedCert.subject.assign(texts.subject);
-    s.verifiedCert.issuer.assign(texts.issuer);
-    s.verifiedCert.serial.assign(texts.serial);
-    s.verifiedCert.notBefore.assign(texts.notBefore);
-    s.verifiedCert.notAfter.assign(texts.notAfter);
+    result = ReadTextCertFields(op, signedData.signer.get(), &yield.sdaFields, texts);
+    if (result == status::ok) yield.fields = std::move(texts);
     return result;
+}
+
+void KeepVerifiedSigner(VerifiedSigner&& verified, Results& results) {
+    results.storage.Replace(results.verifiedContent, std::move(verified.contentText));
+    if (!results.sdaFields) results.sdaFields = std::make_unique<SdaFields>();
+    *results.sdaFields = verified.sdaFields;
+
+    CertTexts& kept = results.verifiedCert;
+    if (verified.certText.size() < kept.certB64.capacity) {
+        kept.certB64.assign(verified.certText);
+    } else {
+        kept.certB64.clear();
+    }
+    if (!verified.fields) return;
+    kept.subject.assign(verified.fields->subject);
+    kept.issuer.assign(verified.fields->issuer);
+    kept.serial.assign(verified.fields->serial);
+    kept.notBefore.assign(verified.fields->notBefore);
+    kept.notAfter.assign(verified.fields->notAfter);
 }
 
 }  // namespace vexo

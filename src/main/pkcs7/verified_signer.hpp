@@ -1,13 +1,35 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "main/cert/cert_fields.hpp"
+#include "state/cert_records.hpp"
+#include "state/operation.hpp"
+#include "state/result_storage.hpp"
+#include "state/results.hpp"
 #include "util/text_argument.hpp"
 
 namespace vexo {
 
-// Verifies base64 signed data with its content attached and keeps what it yields: the content's
-// base64 as verifiedContent, the signer's texts in the verifiedCert fields and the signer's
-// subject directory attributes in sdaFields. A field whose text was not made keeps its old text.
-// Returns the status; opMessage holds the message.
-int VerifyAndReadSigner(TextArgument signedText);
+// What a verification yields for the getters: the content's base64, the signer certificate's
+// base64 and texts (none when they could not be read), and the signer's attribute pairs.
+struct VerifiedSigner {
+    HandedText contentText;
+    std::string certText;
+    std::optional<CertFieldTexts> fields;
+    SdaFields sdaFields;
+};
+
+// Verifies base64 signed data with its content attached and reads what it yields into verified,
+// which is set once the signature verified, even when the signer's texts then fail to be read.
+// Returns the status; the content's text is made in the kept storage.
+int VerifyAndReadSigner(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText,
+                        std::optional<VerifiedSigner>& verified);
+
+// Keeps a verification's yield as the verified content, the verified signer's texts and the
+// attribute pairs. A signer certificate too large for its field leaves no cut, unusable text behind;
+// texts that were not read keep their old values.
+void KeepVerifiedSigner(VerifiedSigner&& verified, Results& results);
 
 }  // namespace vexo

@@ -12,7 +12,6 @@
 
 #include "main/cert/cert_text.hpp"
 #include "main/pkcs7/content_split.hpp"
-#include "state/library_state.hpp"
 #include "state/operation.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
@@ -81,10 +80,9 @@ bool DigestsCanBeSetUp(const PKCS7* p7) {
 
 }  // namespace
 
-int VerifyPKCS7(Operation& op, TextArgument signedText, const char* certText, bool detached,
+int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText, const char* certText, bool detached,
                 const unsigned char* detachedContent, std::size_t detachedLength, VerifiedSignedData& result) {
-    LibraryState& s = State();
-    if (!s.cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
+    if (!cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
     const std::size_t textLength = signedText.size();
     if (textLength < 2) return op.Fail(status::missingInput, msg::verifyInputBase64);
     if (detached && !detachedContent) return op.Fail(status::missingInput, msg::verifyInputSource);
@@ -102,7 +100,7 @@ int VerifyPKCS7(Operation& op, TextArgument signedText, const char* certText, bo
     bool contentApart = false;
     {
         // The decoded signed data goes into the kept working buffer.
-        unsigned char* der = s.workBuffer.Reserve(Base64DecodedBound(textLength));
+        unsigned char* der = storage.workBuffer().Reserve(Base64DecodedBound(textLength));
         std::size_t derLength = 0;
         if (DecodeBase64Into(der, &derLength, signedText.data(), textLength) && derLength > 0 &&
             derLength <= static_cast<std::size_t>(LONG_MAX)) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "state/operation.hpp"
+#include "state/result_storage.hpp"
 #include "util/text_argument.hpp"
 #include "util/openssl_holders.hpp"
 
@@ -19,9 +20,9 @@ struct VerifiedSignedData {
 // carries. The signer's chain, trust and validity are not judged: only the signature over the
 // content. With detached set, the content is detachedContent[0..detachedLength) and none is
 // returned. certText, when longer than two characters, must be a certificate text; it takes no
-// further part. result is set only on success. Status: ok, notReady,
-// missingInput or verifyFailed.
-int VerifyPKCS7(Operation& op, TextArgument signedText, const char* certText, bool detached,
+// further part. The decoded signed data is held in the storage's working buffer. result is set
+// only on success. Status: ok, notReady, missingInput or verifyFailed.
+int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText, const char* certText, bool detached,
                 const unsigned char* detachedContent, std::size_t detachedLength, VerifiedSignedData& result);
 
 }  // namespace vexo

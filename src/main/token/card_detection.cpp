@@ -9,8 +9,6 @@
 #include "main/token/driver_session.hpp"
 #include "main/token/name_list.hpp"
 #include "main/token/reader_check.hpp"
-#include "state/library_state.hpp"
-#include "state/operation.hpp"
 #include "state/status_codes.hpp"
 
 namespace vexo {
@@ -28,27 +26,25 @@ CardType CardTypeOfDriver(const char* moduleName) {
     return CardType::other;
 }
 
-CardStatus DetectCard() {
-    LibraryState& s = State();
-    // A software token has no card: nothing is detected and nothing changes.
-    if (s.tokenType == TokenType::software) return CardStatus::noReaderOrSoftToken;
-    Operation op;
+CardStatus DetectCard(Operation& op, const TokenSettings& settings, bool& cryptoReady, CardSession& card,
+                      Selection& selection) {
+    if (settings.tokenType == TokenType::software) return CardStatus::noReaderOrSoftToken;
 
     CardStatus result = CardStatus::noToken;
     std::string chosenDriver;
     char labels[kLabelListCapacity];
-    for (const std::string& name : SplitNameList(s.driverList.view(), kDriverListWorkLength)) {
+    for (const std::string& name : SplitNameList(settings.driverList.view(), kDriverListWorkLength)) {
         if (!IsReaderPresent()) {
             result = CardStatus::noReaderOrSoftToken;
             break;
         }
         // A driver that does not load or shows no token is passed over for the next one.
-        if (LoadDriver(op, name.c_str()) != status::ok) {
+        if (LoadDriver(op, cryptoReady, card, name.c_str()) != status::ok) {
             op.ForgetFailure();
             continue;
         }
         std::memset(labels, 0, sizeof labels);
-        if (ListTokens(op, labels, sizeof labels) != status::ok) {
+        if (ListTokens(op, card, labels, sizeof labels) != status::ok) {
             op.ForgetFailure();
             continue;
         }
@@ -56,14 +52,14 @@ CardStatus DetectCard() {
         break;
     }
     if (result != CardStatus::noReaderOrSoftToken && !chosenDriver.empty()) {
-        s.cardType = CardTypeOfDriver(chosenDriver.c_str());
+        card.cardType = CardTypeOfDriver(chosenDriver.c_str());
         // The first label is the one asked for; SelectToken then takes the last slot that carries
         // it, so of several tokens with one label the last listed is used.
         const std::vector<std::string> names = SplitNameList(labels, sizeof labels - 1);
-        if (!names.empty() && SelectToken(op, names.front().c_str()) == status::ok) result = CardStatus::tokenSelected;
+        if (!names.empty() && SelectToken(op, card, names.front().c_str()) == status::ok) result = CardStatus::tokenSelected;
         op.ForgetFailure();
     }
-    s.selected = std::make_unique<SelectedCert>();
+    selection.selected = std::make_unique<SelectedCert>();
     // Only "no token" reaches Java's message; the other answers leave it as it was.
     if (result == CardStatus::noToken) op.Fail(static_cast<int>(result), msg::noToken);
     return result;

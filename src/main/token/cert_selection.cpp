@@ -54,25 +54,24 @@ void StoreCertText(const std::string& text, FixedText<kCertTextCapacity>& field)
     }
 }
 
-void StoreTexts(const SelectionTexts& texts) {
-    LibraryState& s = State();
-    if (texts.certText) StoreCertText(*texts.certText, s.selectedCert.certB64);
+void StoreTexts(const SelectionTexts& texts, Selection& selection) {
+    if (texts.certText) StoreCertText(*texts.certText, selection.selectedCert.certB64);
     if (texts.fields) {
-        s.selectedCert.subject.assign(texts.fields->subject);
-        s.selectedCert.issuer.assign(texts.fields->issuer);
-        s.selectedCert.serial.assign(texts.fields->serial);
-        s.selectedCert.notBefore.assign(texts.fields->notBefore);
-        s.selectedCert.notAfter.assign(texts.fields->notAfter);
+        selection.selectedCert.subject.assign(texts.fields->subject);
+        selection.selectedCert.issuer.assign(texts.fields->issuer);
+        selection.selectedCert.serial.assign(texts.fields->serial);
+        selection.selectedCert.notBefore.assign(texts.fields->notBefore);
+        selection.selectedCert.notAfter.assign(texts.fields->notAfter);
     }
-    if (texts.finger) s.certFinger.assign(*texts.finger);
+    if (texts.finger) selection.certFinger.assign(*texts.finger);
 }
 
-// The attribute pairs describe the certificate read last: emptied before it is read.
-SdaFields* ClearedSdaFields() {
-    LibraryState& s = State();
-    if (!s.sdaFields) s.sdaFields = std::make_unique<SdaFields>();
-    for (auto& text : s.sdaFields->texts) text.clear();
-    return s.sdaFields.get();
+// The attribute pairs describe the certificate read last: emptied before it is read (a block is
+// made when there is none).
+SdaFields* Cleared(std::unique_ptr<SdaFields>& sdaFields) {
+    if (!sdaFields) sdaFields = std::make_unique<SdaFields>();
+    for (auto& text : sdaFields->texts) text.clear();
+    return sdaFields.get();
 }
 
 // The fingerprint never changes the selection's status or message.
@@ -85,28 +84,29 @@ void AddFinger(Operation& op, SelectionTexts& texts) {
     }
 }
 
-int SelectSoftTokenCert(Operation& op, SelectionTexts& texts) {
+int SelectSoftTokenCert(Operation& op, const SoftTokenState& softToken, std::unique_ptr<SdaFields>& sdaFields,
+                        SelectionTexts& texts) {
     std::string certText;
-    int result = SoftTokenCertB64(op, certText);
+    int result = SoftTokenCertB64(op, softToken, certText);
     if (result != status::ok) return result;
     texts.certText = std::move(certText);
 
     CertFieldTexts fields;
-    result = ReadCertFieldsFromB64(op, texts.certText->c_str(), ClearedSdaFields(), fields);
+    result = ReadCertFieldsFromB64(op, texts.certText->c_str(), Cleared(sdaFields), fields);
     if (result != status::ok) return result;
     texts.fields = std::move(fields);
     AddFinger(op, texts);
     return op.Ok();
 }
 
-int SelectTokenCert(Operation& op, int kind, SelectionTexts& texts) {
-    LibraryState& s = State();
-    s.selected = std::make_unique<SelectedCert>();
-    const int result = SelectCert(op, kind, *s.selected);
+int SelectTokenCert(Operation& op, bool cryptoReady, const CardSession& card, int kind, Selection& selection,
+                    std::unique_ptr<SdaFields>& sdaFields, SelectionTexts& texts) {
+    selection.selected = std::make_unique<SelectedCert>();
+    const int result = SelectCert(op, cryptoReady, card.currentSlot, kind, *selection.selected);
     if (result != status::ok) return result;
 
     CertFieldTexts fields;
-    const int read = ReadCertFields(op, s.selected->cert.get(), ClearedSdaFields(), fields);
+    const int read = ReadCertFields(op, selection.selected->cert.get(), Cleared(sdaFields), fields);
     if (read != status::ok) return read;
     texts.certText = fields.certText;
     texts.fields = std::move(fields);
@@ -126,13 +126,12 @@ bool IsEncryptCert(const X509* cert) {
     return usage.has(keyEncipherment) && usage.has(dataEncipherment);
 }
 
-int SelectCert(Operation& op, int kind, SelectedCert& selected) {
+int SelectCert(Operation& op, bool cryptoReady, PKCS11_SLOT* slot, int kind, SelectedCert& selected) {
     selected = SelectedCert{};
-    const LibraryState& s = State();
-    if (!s.cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
-    if (!s.currentSlot) return op.Fail(status::notReady, msg::noSlot);
+    if (!cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
+    if (!slot) return op.Fail(status::notReady, msg::noSlot);
 
-    PKCS11_TOKEN* token = s.currentSlot->token.get();
+    PKCS11_TOKEN* token = slot->token.get();
     PKCS11_destroy_keys(token);
     PKCS11_destroy_certs(token);
     PKCS11_CERT* certs = nullptr;
@@ -167,14 +166,15 @@ int SelectCert(Operation& op, int kind, SelectedCert& selected) {
     return op.Ok();
 }
 
-int SelectCertificate(int kind) {
-    Operation op;
-    LibraryState& s = State();
-    s.selected.reset();
+int SelectCertificate(Operation& op, bool cryptoReady, TokenSession& token, int kind,
+                      std::unique_ptr<SdaFields>& sdaFields) {
+    Selection& selection = token.selection;
+    selection.selected.reset();
     SelectionTexts texts;
-    const int result =
-        s.tokenType == TokenType::software ? SelectSoftTokenCert(op, texts) : SelectTokenCert(op, kind, texts);
-    StoreTexts(texts);
+    const int result = token.settings.tokenType == TokenType::software
+                           ? SelectSoftTokenCert(op, token.softToken, sdaFields, texts)
+                           : SelectTokenCert(op, cryptoReady, token.card, kind, selection, sdaFields, texts);
+    StoreTexts(texts, selection);
     return result;
 }
 

@@ -2,8 +2,13 @@
 
 #include <openssl/x509.h>
 
-#include "state/library_state.hpp"
+#include <memory>
+
+#include "p11/p11_records.hpp"
+#include "state/cert_records.hpp"
 #include "state/operation.hpp"
+#include "state/selection.hpp"
+#include "state/token_session.hpp"
 
 namespace vexo {
 
@@ -17,16 +22,17 @@ inline constexpr int kEncryptionCert = 2;
 bool IsSignCert(const X509* cert);
 bool IsEncryptCert(const X509* cert);
 
-// Chooses, among the current token's certificates that have a matching private key on the token
+// Chooses, among the certificates of the slot's token that have a matching private key on the token
 // and fit the kind, the one whose validity starts latest (the first listed on a tie), and sets
 // selected to it and its key holder. Rereads both object lists of the token. selected is left
 // empty on failure. Status: 0, 36898, 36899, 32769 or 32770.
-int SelectCert(Operation& op, int kind, SelectedCert& selected);
+int SelectCert(Operation& op, bool cryptoReady, PKCS11_SLOT* slot, int kind, SelectedCert& selected);
 
 // The operation behind jniSelectCert: selects the certificate of the kind (the software token's
 // only certificate when the token type is 1) and fills the selected-certificate texts, the
-// fingerprint and the subject directory attribute pairs. A text that was not produced keeps its
-// previous value.
-int SelectCertificate(int kind);
+// fingerprint of the token's selection and the subject directory attribute pairs. A text that was
+// not produced keeps its previous value.
+int SelectCertificate(Operation& op, bool cryptoReady, TokenSession& token, int kind,
+                      std::unique_ptr<SdaFields>& sdaFields);
 
 }  // namespace vexo

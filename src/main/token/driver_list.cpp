@@ -5,8 +5,6 @@
 
 #include "main/token/name_list.hpp"
 #include "platform/module_loader.hpp"
-#include "state/library_state.hpp"
-#include "state/operation.hpp"
 #include "state/status_codes.hpp"
 
 namespace vexo {
@@ -16,14 +14,13 @@ bool ProbeDriver(const char* moduleName) {
     return static_cast<bool>(module);
 }
 
-int SetTokenType(int tokenType, const char* driverList) {
-    Operation op;
-    LibraryState& s = State();
+int SetTokenType(Operation& op, int tokenType, const char* driverList, TokenSettings& settings,
+                 std::unique_ptr<SdaFields>& sdaFields) {
     // Any value but the software token's stands for a hardware token.
-    s.tokenType = tokenType == static_cast<int>(TokenType::software) ? TokenType::software : TokenType::hardware;
-    s.driverList.assign(driverList ? driverList : "");
-    s.sdaFields = std::make_unique<SdaFields>();
-    for (const std::string& name : SplitNameList(s.driverList.view(), kDriverListWorkLength)) {
+    settings.tokenType = tokenType == static_cast<int>(TokenType::software) ? TokenType::software : TokenType::hardware;
+    settings.driverList.assign(driverList ? driverList : "");
+    sdaFields = std::make_unique<SdaFields>();
+    for (const std::string& name : SplitNameList(settings.driverList.view(), kDriverListWorkLength)) {
         if (!ProbeDriver(name.c_str())) {
             std::string text(msg::noDriverFormat);
             text.replace(text.find("%s"), 2, name);

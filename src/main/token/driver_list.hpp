@@ -1,5 +1,11 @@
 #pragma once
 
+#include <memory>
+
+#include "state/cert_records.hpp"
+#include "state/operation.hpp"
+#include "state/token_settings.hpp"
+
 namespace vexo {
 
 // The Cryptoki driver modules card detection tries, in order.
@@ -8,8 +14,9 @@ inline constexpr const char* kBuiltInDriverList = "VEXOPKCS11V3.dll,VEXODaVARPKC
 // True when the module loads; it is unloaded again at once and none of its functions is called.
 bool ProbeDriver(const char* moduleName);
 
-// Records the token type and the driver list, makes an empty attribute block and probes every
-// listed driver: ok, or driverProbeFailed with the first missing driver's name in the message.
-int SetTokenType(int tokenType, const char* driverList);
+// Records the token type and the driver list in settings, makes an empty attribute block and probes
+// every listed driver: ok, or driverProbeFailed with the first missing driver's name in the message.
+int SetTokenType(Operation& op, int tokenType, const char* driverList, TokenSettings& settings,
+                 std::unique_ptr<SdaFields>& sdaFields);
 
 }  // namespace vexo

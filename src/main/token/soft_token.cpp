@@ -5,7 +5,6 @@
 
 #include "main/crypto/crypto_init.hpp"
 #include "main/token/pkcs12_iterations.hpp"
-#include "state/library_state.hpp"
 #include "state/status_codes.hpp"
 #include "util/der_text.hpp"
 #include "util/openssl_holders.hpp"
@@ -13,8 +12,8 @@
 
 namespace vexo {
 
-int SoftTokenLogin(Operation& op, const char* path, const char* password) {
-    InitCryptoLibrary();
+int SoftTokenLogin(Operation& op, bool& cryptoReady, const char* path, const char* password, SoftTokenState& token) {
+    InitCryptoLibrary(cryptoReady);
     if (!path) return op.Fail(status::pkcs12FileError, msg::pkcs12File);
     if (!password) return op.Fail(status::pkcs12NoPassword, msg::pkcs12NoPassword);
 
@@ -24,9 +23,8 @@ int SoftTokenLogin(Operation& op, const char* path, const char* password) {
     Owned<PKCS12> container(d2i_PKCS12(nullptr, &der, file.size));
     if (!container) return op.Fail(status::pkcs12ParseError, msg::pkcs12Parse);
 
-    LibraryState& s = State();
-    s.softTokenKey.reset();
-    s.softTokenCert.reset();
+    token.softTokenKey.reset();
+    token.softTokenCert.reset();
     if (!Pkcs12IterationsWithinBounds(container.get(), password))
         return op.Fail(status::pkcs12ParseError, msg::pkcs12Parse);
     op.ForgetCryptoErrors();
@@ -41,13 +39,13 @@ int SoftTokenLogin(Operation& op, const char* path, const char* password) {
             return op.Fail(status::pkcs12WrongPassword, msg::pkcs12WrongPassword);
         return op.Fail(status::pkcs12ParseError, msg::pkcs12Parse);
     }
-    s.softTokenKey.reset(key);
-    s.softTokenCert.reset(cert);
+    token.softTokenKey.reset(key);
+    token.softTokenCert.reset(cert);
     return op.Ok();
 }
 
-int SoftTokenCertB64(Operation& op, std::string& text) {
-    X509* cert = State().softTokenCert.get();
+int SoftTokenCertB64(Operation& op, const SoftTokenState& token, std::string& text) {
+    X509* cert = token.softTokenCert.get();
     if (!cert) return op.Fail(status::pkcs12NoCert, msg::pkcs12NoCert);
 
     // Encoded at the certificate's own size, whatever it is.
@@ -55,9 +53,9 @@ int SoftTokenCertB64(Operation& op, std::string& text) {
     return op.Ok();
 }
 
-void SoftTokenReset(Operation&) {
-    State().softTokenKey.reset();
-    State().softTokenCert.reset();
+void SoftTokenReset(SoftTokenState& token) {
+    token.softTokenKey.reset();
+    token.softTokenCert.reset();
 }
 
 }  // namespace vexo

@@ -14,6 +14,7 @@ namespace vexo {
 namespace {
 
 using test::AsOperation;
+using test::RunStep;
 
 using test::CertTextOf;
 using test::LoadPemCert;
@@ -35,7 +36,9 @@ TEST(ReadCertFields, TextsOfACertificateObject) {
     const Owned<X509> cert = LoadPemCert("signer.pem");
     SdaFields fields;
     CertFieldTexts texts;
-    ASSERT_EQ(0, AsOperation(ReadCertFields, cert.get(), &fields, texts));
+    const test::StepReport report =
+        RunStep([&](Operation& op) { return ReadCertFields(op, cert.get(), &fields, texts); });
+    ASSERT_EQ(0, report.status);
     EXPECT_EQ(CertTextOf("signer.pem"), texts.certText);
     EXPECT_EQ("C=XX,O=Example Org,CN=Test", texts.subject);
     EXPECT_EQ("C=XX,O=Example Org,CN=Test CA", texts.issuer);
@@ -43,8 +46,7 @@ TEST(ReadCertFields, TextsOfACertificateObject) {
     EXPECT_EQ("20110301200000", texts.notBefore);
     EXPECT_EQ("20510101080000", texts.notAfter);
     EXPECT_EQ(kSignerPairs, PairsOf(fields));
-    EXPECT_EQ(0, State().opStatus);
-    EXPECT_TRUE(State().opMessage.empty());
+    EXPECT_TRUE(report.message.empty());
 }
 
 TEST(ReadCertFieldsFromB64, TextsOfACertificateText) {
@@ -117,17 +119,19 @@ TEST(ReadCertFieldsFromB64, FailuresLeaveTheTextsUnmade) {
     for (const auto& c : cases) {
         CertFieldTexts texts;
         texts.subject = "before";
-        EXPECT_EQ(c.status, AsOperation(ReadCertFieldsFromB64, c.text, nullptr, texts)) << c.what;
-        EXPECT_EQ(c.status, State().opStatus) << c.what;
-        EXPECT_EQ(c.message, State().opMessage.view()) << c.what;
+        const test::StepReport report =
+            RunStep([&](Operation& op) { return ReadCertFieldsFromB64(op, c.text, nullptr, texts); });
+        EXPECT_EQ(c.status, report.status) << c.what;
+        EXPECT_EQ(c.message, report.message) << c.what;
         EXPECT_EQ("before", texts.subject) << c.what;
     }
     CertFieldTexts texts;
     EXPECT_EQ(0, AsOperation(ReadCertFieldsFromB64, test::ToBase64(atLimit).c_str(), nullptr, texts));
     EXPECT_EQ("8F0102", texts.serial);
 
-    EXPECT_EQ(36880, AsOperation(ReadCertFields, nullptr, nullptr, texts));
-    EXPECT_EQ("input base64X509 data error!!", State().opMessage.view());
+    const test::StepReport noCert = RunStep([&](Operation& op) { return ReadCertFields(op, nullptr, nullptr, texts); });
+    EXPECT_EQ(36880, noCert.status);
+    EXPECT_EQ("input base64X509 data error!!", noCert.message);
 }
 
 TEST(MakeCertFinger, Base64OfTheSha1OfTheDer) {
@@ -159,9 +163,10 @@ TEST(MakeCertFinger, TextsThatGiveNoDigest) {
     };
     for (const auto& c : cases) {
         std::string finger = "before";
-        EXPECT_EQ(c.status, AsOperation(MakeCertFinger, c.none ? nullptr : c.text.c_str(), finger)) << c.what;
-        EXPECT_EQ(c.status, State().opStatus) << c.what;
-        EXPECT_EQ(c.message, State().opMessage.view()) << c.what;
+        const test::StepReport report =
+            RunStep([&](Operation& op) { return MakeCertFinger(op, c.none ? nullptr : c.text.c_str(), finger); });
+        EXPECT_EQ(c.status, report.status) << c.what;
+        EXPECT_EQ(c.message, report.message) << c.what;
         EXPECT_EQ("before", finger) << c.what;
     }
 }

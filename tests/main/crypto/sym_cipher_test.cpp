@@ -6,15 +6,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "state/library_state.hpp"
+#include "state/result_storage.hpp"
 #include "state/status_codes.hpp"
-#include "util/base64.hpp"
 #include "support/checked_byte_source.hpp"
+#include "support/operation_runner.hpp"
 #include "support/test_files.hpp"
+#include "util/base64.hpp"
 
 namespace vexo {
 namespace {
@@ -41,20 +43,40 @@ std::string HexOf(const unsigned char* p, std::size_t n) {
     return hex;
 }
 
+// Runs the cipher as its natives do: with the crypto library's readiness and the kept storage.
 class SymCipherTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        State() = LibraryState{};
-        State().cryptoReady = true;
+    test::StepReport Encrypt(const unsigned char* key, std::size_t keyLength, const ByteSource& data,
+                             std::string& result) {
+        return test::RunStep([&](Operation& op) {
+            return SymEncrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, data, result);
+        });
     }
+    test::StepReport Encrypt(const unsigned char* key, std::size_t keyLength, const unsigned char* data,
+                             std::int64_t length, std::string& result) {
+        return test::RunStep([&](Operation& op) {
+            return SymEncrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, data, length, result);
+        });
+    }
+    test::StepReport Decrypt(const unsigned char* key, std::size_t keyLength, const char* text, std::string& result) {
+        return test::RunStep([&](Operation& op) {
+            return SymDecrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, text, result);
+        });
+    }
+
+    bool cryptoReady_ = true;
+    ResultStorage storage_;
 };
 
 TEST_F(SymCipherTest, RefusesBeforeCryptoIsReady) {
-    State().cryptoReady = false;
+    cryptoReady_ = false;
     std::string out = "kept";
-    EXPECT_EQ(status::notReady, SymEncrypt(kKey, 24, kKey, 3, out));
-    EXPECT_EQ("No init crypto!!", State().opMessage.view());
-    EXPECT_EQ(status::notReady, SymDecrypt(kKey, 24, "AAAAAAAAAAA=", out));
+    const test::StepReport encrypted = Encrypt(kKey, 24, kKey, 3, out);
+    EXPECT_EQ(status::notReady, encrypted.status);
+    EXPECT_EQ("No init crypto!!", encrypted.message);
+    const test::StepReport decrypted = Decrypt(kKey, 24, "AAAAAAAAAAA=", out);
+    EXPECT_EQ(status::notReady, decrypted.status);
+    EXPECT_EQ("No init crypto!!", decrypted.message);
     EXPECT_EQ("kept", out);
 }
 
@@ -66,12 +88,12 @@ TEST_F(SymCipherTest, CiphertextLengthFollowsThePadding) {
     for (const auto& c : cases) {
         const std::vector<unsigned char> data(c.plain, 0);
         std::string text;
-        ASSERT_EQ(0, SymEncrypt(kKey, 24, data.data(), static_cast<std::int64_t>(data.size()), text));
+        ASSERT_EQ(0, Encrypt(kKey, 24, data.data(), static_cast<std::int64_t>(data.size()), text).status);
         EXPECT_EQ(c.cipher, FromBase64(text).size()) << c.plain;
         EXPECT_EQ(4 * ((c.cipher + 2) / 3), text.size());
 
         std::string back;
-        ASSERT_EQ(0, SymDecrypt(kKey, 24, text.c_str(), back));
+        ASSERT_EQ(0, Decrypt(kKey, 24, text.c_str(), back).status);
         EXPECT_EQ(data, FromBase64(back));
     }
 }
@@ -79,8 +101,8 @@ TEST_F(SymCipherTest, CiphertextLengthFollowsThePadding) {
 TEST_F(SymCipherTest, SameDataSameKeySameText) {
     std::string first, second;
     const auto data = Bytes("attack at dawn");
-    ASSERT_EQ(0, SymEncrypt(kKey, 24, data.data(), 14, first));
-    ASSERT_EQ(0, SymEncrypt(kKey, 30, data.data(), 14, second));  // bytes past the 24th are not used
+    ASSERT_EQ(0, Encrypt(kKey, 24, data.data(), 14, first).status);
+    ASSERT_EQ(0, Encrypt(kKey, 30, data.data(), 14, second).status);  // bytes past the 24th are not used
     EXPECT_EQ(first, second);
 }
 
@@ -89,36 +111,49 @@ TEST_F(SymCipherTest, ShortKeyIsCompletedWithZeros) {
     unsigned char padded[24] = {'a', 'b', 'c'};
     std::string fromShort, fromPadded;
     const auto data = Bytes("data");
-    ASSERT_EQ(0, SymEncrypt(shortKey, 3, data.data(), 4, fromShort));
-    ASSERT_EQ(0, SymEncrypt(padded, 24, data.data(), 4, fromPadded));
+    ASSERT_EQ(0, Encrypt(shortKey, 3, data.data(), 4, fromShort).status);
+    ASSERT_EQ(0, Encrypt(padded, 24, data.data(), 4, fromPadded).status);
     EXPECT_EQ(fromPadded, fromShort);
 }
 
 TEST_F(SymCipherTest, InputErrors) {
-    std::string out = "kept";
-    EXPECT_EQ(status::missingInput, SymEncrypt(kKey, 24, nullptr, 3, out));
-    EXPECT_EQ("no encrypt data!!", State().opMessage.view());
-    EXPECT_EQ(status::missingInput, SymEncrypt(kKey, 24, kKey, 0, out));
-    EXPECT_EQ(status::missingInput, SymDecrypt(kKey, 24, nullptr, out));
-    EXPECT_EQ("no decrypt data!!", State().opMessage.view());
-
-    // Text that is not base64 is reported as such rather than decrypted as zero bytes.
-    EXPECT_EQ(status::missingInput, SymDecrypt(kKey, 24, "not base64!", out));
-    EXPECT_EQ("input base64 decrypt data error!!", State().opMessage.view());
-
-    EXPECT_EQ(status::symDecryptFailed, SymDecrypt(kKey, 24, "", out));
-    EXPECT_EQ("openssl EVP_DecryptFinal_ex error!!", State().opMessage.view());
-    EXPECT_EQ(status::symDecryptFailed, SymDecrypt(kKey, 24, "QUJD", out));  // 3 bytes: not a block
-    EXPECT_EQ("kept", out);
+    const struct {
+        const char* what;
+        std::function<test::StepReport(std::string&)> step;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"no data", [&](std::string& out) { return Encrypt(kKey, 24, nullptr, 3, out); }, status::missingInput,
+         "no encrypt data!!"},
+        {"no bytes of data", [&](std::string& out) { return Encrypt(kKey, 24, kKey, 0, out); }, status::missingInput,
+         "no encrypt data!!"},
+        {"no text", [&](std::string& out) { return Decrypt(kKey, 24, nullptr, out); }, status::missingInput,
+         "no decrypt data!!"},
+        // Text that is not base64 is reported as such rather than decrypted as zero bytes.
+        {"not base64", [&](std::string& out) { return Decrypt(kKey, 24, "not base64!", out); }, status::missingInput,
+         "input base64 decrypt data error!!"},
+        {"empty text", [&](std::string& out) { return Decrypt(kKey, 24, "", out); }, status::symDecryptFailed,
+         "openssl EVP_DecryptFinal_ex error!!"},
+        {"3 bytes: not a block", [&](std::string& out) { return Decrypt(kKey, 24, "QUJD", out); },
+         status::symDecryptFailed, "openssl EVP_DecryptFinal_ex error!!"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "kept";
+        const test::StepReport report = c.step(out);
+        EXPECT_EQ(c.status, report.status) << c.what;
+        EXPECT_EQ(c.message, report.message) << c.what;
+        EXPECT_EQ("kept", out) << c.what;
+    }
 }
 
 TEST_F(SymCipherTest, WrongKeyFailsAtThePadding) {
     std::string text, out;
     const auto data = Bytes("some secret text");
-    ASSERT_EQ(0, SymEncrypt(kKey, 24, data.data(), 16, text));
+    ASSERT_EQ(0, Encrypt(kKey, 24, data.data(), 16, text).status);
     const unsigned char otherKey[] = "ZZZZZZZZZZZZZZZZZZZZZZZZ";
-    EXPECT_EQ(status::symDecryptFailed, SymDecrypt(otherKey, 24, text.c_str(), out));
-    EXPECT_EQ("openssl EVP_DecryptFinal_ex error!!", State().opMessage.view());
+    const test::StepReport report = Decrypt(otherKey, 24, text.c_str(), out);
+    EXPECT_EQ(status::symDecryptFailed, report.status);
+    EXPECT_EQ("openssl EVP_DecryptFinal_ex error!!", report.message);
 }
 
 // The openssl command, keyed with the same key and IV, is the peer for both directions.
@@ -144,7 +179,7 @@ protected:
 TEST_F(SymCipherInteropTest, OpenSslDecryptsOurCiphertext) {
     const std::string plain("zero\0bytes\0inside, and more than one block", 43);
     std::string text;
-    ASSERT_EQ(0, SymEncrypt(kKey, 24, Bytes(plain).data(), static_cast<std::int64_t>(plain.size()), text));
+    ASSERT_EQ(0, Encrypt(kKey, 24, Bytes(plain).data(), static_cast<std::int64_t>(plain.size()), text).status);
     EXPECT_EQ(plain, OpenSsl("-d", FromBase64(text)));
 }
 
@@ -154,13 +189,13 @@ TEST_F(SymCipherInteropTest, DataOfManyPiecesBothWays) {
         std::string plain(length, '\0');
         for (std::size_t i = 0; i < length; ++i) plain[i] = static_cast<char>(i * 13 + i / 509);
         std::string text;
-        ASSERT_EQ(0, SymEncrypt(kKey, 24, Bytes(plain).data(), static_cast<std::int64_t>(length), text));
+        ASSERT_EQ(0, Encrypt(kKey, 24, Bytes(plain).data(), static_cast<std::int64_t>(length), text).status);
         EXPECT_EQ(plain, OpenSsl("-d", FromBase64(text))) << length;
 
         const std::string cipher = OpenSsl("-e", Bytes(plain));
         std::string cipherText, back;
         ASSERT_TRUE(EncodeBase64Text(reinterpret_cast<const unsigned char*>(cipher.data()), cipher.size(), cipherText));
-        ASSERT_EQ(0, SymDecrypt(kKey, 24, cipherText.c_str(), back)) << length;
+        ASSERT_EQ(0, Decrypt(kKey, 24, cipherText.c_str(), back).status) << length;
         const auto bytes = FromBase64(back);
         EXPECT_EQ(plain, std::string(bytes.begin(), bytes.end())) << length;
     }
@@ -173,16 +208,16 @@ TEST_F(SymCipherInteropTest, DataReadPieceByPieceGivesOpenSslsCiphertext) {
         for (std::size_t i = 0; i < length; ++i) plain[i] = static_cast<unsigned char>(i * 7 + i / 251);
         const test::CheckedByteSource source(plain);
         std::string text, fromPointer;
-        ASSERT_EQ(0, SymEncrypt(kKey, 24, source, text)) << length;
+        ASSERT_EQ(0, Encrypt(kKey, 24, source, text).status) << length;
         EXPECT_TRUE(source.readWhole()) << length;
         const auto cipher = FromBase64(text);
         EXPECT_EQ(OpenSsl("-e", plain), std::string(cipher.begin(), cipher.end())) << length;
-        ASSERT_EQ(0, SymEncrypt(kKey, 24, plain.data(), static_cast<std::int64_t>(length), fromPointer));
+        ASSERT_EQ(0, Encrypt(kKey, 24, plain.data(), static_cast<std::int64_t>(length), fromPointer).status);
         EXPECT_EQ(fromPointer, text) << length;
     }
     const test::CheckedByteSource empty({});
     std::string out = "kept";
-    EXPECT_EQ(status::missingInput, SymEncrypt(kKey, 24, empty, out));
+    EXPECT_EQ(status::missingInput, Encrypt(kKey, 24, empty, out).status);
     EXPECT_EQ("kept", out);
 }
 
@@ -191,7 +226,7 @@ TEST_F(SymCipherInteropTest, WeDecryptOpenSslCiphertext) {
     const std::string cipher = OpenSsl("-e", Bytes(plain));
     std::string cipherText, back;
     ASSERT_TRUE(EncodeBase64Text(reinterpret_cast<const unsigned char*>(cipher.data()), cipher.size(), cipherText));
-    ASSERT_EQ(0, SymDecrypt(kKey, 24, cipherText.c_str(), back));
+    ASSERT_EQ(0, Decrypt(kKey, 24, cipherText.c_str(), back).status);
     const auto bytes = FromBase64(back);
     EXPECT_EQ(plain, std::string(bytes.begin(), bytes.end()));
 }

@@ -5,10 +5,15 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "state/library_state.hpp"
+#include "support/p11_test_support.hpp"
+#include "state/operation.hpp"
+#include "state/publish.hpp"
+#include "state/report.hpp"
+#include "state/results.hpp"
 #include "state/status_codes.hpp"
 #include "support/p11_test_support.hpp"
 
@@ -33,8 +38,6 @@ std::vector<unsigned char> Repeat(unsigned char byte, std::size_t count) {
 class GpkiUserDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        State() = LibraryState{};
-        State().cardType = CardType::daVar;
         setenv("VEXO_FAKE_CARD_ANSWER", folder_.file("answer.txt").c_str(), 1);
         setenv("VEXO_FAKE_CARD_LOG", folder_.file("calls.log").c_str(), 1);
         WriteFile(folder_.file("calls.log"), "");
@@ -48,14 +51,31 @@ protected:
         const std::vector<unsigned char> bytes = test::ReadFile(folder_.file("calls.log"));
         return std::string(bytes.begin(), bytes.end());
     }
-    // Leaves data of an earlier read in the state, to show that each read starts afresh.
-    static void EarlierRead() {
-        std::memset(State().gpkiUserData.bytes, 0x5A, GpkiUserData::capacity);
-        State().gpkiUserData.length = 100;
-        State().gpkiUserData.delivered = true;
+    // Leaves data of an earlier read, to show that each read starts afresh.
+    void EarlierRead() {
+        std::memset(data_.bytes, 0x5A, GpkiUserData::capacity);
+        data_.length = 100;
+        data_.delivered = true;
     }
+    // An earlier operation's failure, published as the read's native publishes.
+    void EarlierFailure(int result, const char* message) {
+        OperationMessage text;
+        text.assign(message);
+        PublishResult(report_, Publish::statusAndMessage, result, text);
+    }
+    // Runs the read as its native does: a read that does not run publishes nothing.
+    std::optional<int> Read(const char* first, const char* second) {
+        Operation op;
+        const std::optional<int> result = ReadGPKIUserData(op, cardType_, first, second, data_);
+        if (result) PublishResult(report_, Publish::statusAndMessage, *result, op.message());
+        return result;
+    }
+    std::string Text() const { return GPKIUserDataText(cardType_, data_); }
 
     TempFolder folder_;
+    CardType cardType_ = CardType::daVar;
+    GpkiUserData data_;
+    Report report_;
 };
 
 TEST_F(GpkiUserDataTest, WhatAReadKeeps) {
@@ -87,47 +107,50 @@ TEST_F(GpkiUserDataTest, WhatAReadKeeps) {
         WriteFile(folder_.file("calls.log"), "");
         Answer(c.answer);
         EarlierRead();
-        State().opMessage.assign("earlier");
-        EXPECT_EQ(c.status, ReadGPKIUserData("1234567-1234567", "secret"));
-        EXPECT_EQ(c.status, State().opStatus);
-        EXPECT_EQ("", State().opMessage.view());
-        EXPECT_EQ(c.length, State().gpkiUserData.length);
-        EXPECT_EQ(c.text.empty() ? "" : Base64(c.text), GPKIUserDataText());
+        EarlierFailure(1, "earlier");
+        EXPECT_EQ(c.status, Read("1234567-1234567", "secret"));
+        EXPECT_EQ(c.status, report_.opStatus);
+        EXPECT_EQ("", report_.opMessage.view());
+        EXPECT_EQ(c.status, report_.status);
+        EXPECT_EQ("", report_.message.view());
+        EXPECT_EQ(c.length, data_.length);
+        EXPECT_EQ(c.text.empty() ? "" : Base64(c.text), Text());
         EXPECT_EQ("readUserData 0 \"1234567-1234567\" 15 \"secret\" capacity=4096 zeroed=4096\n", Calls());
     }
 }
 
 TEST_F(GpkiUserDataTest, ArgumentsAndTheGetterBeforeAnyRead) {
-    EXPECT_EQ("", GPKIUserDataText());
+    EXPECT_EQ("", Text());
 
     Answer("data 4142\n");
-    EXPECT_EQ(0, ReadGPKIUserData(nullptr, nullptr));  // absent texts go as empty ones
-    EXPECT_EQ(0, ReadGPKIUserData("", "x"));
+    EXPECT_EQ(0, Read(nullptr, nullptr));  // absent texts go as empty ones
+    EXPECT_EQ(0, Read("", "x"));
     EXPECT_EQ(
         "readUserData 0 \"\" 0 \"\" capacity=4096 zeroed=4096\n"
         "readUserData 0 \"\" 0 \"x\" capacity=4096 zeroed=4096\n",
         Calls());
-    EXPECT_EQ("QUI=", GPKIUserDataText());
-    EXPECT_EQ("QUI=", GPKIUserDataText());  // kept, not handed over
+    EXPECT_EQ("QUI=", Text());
+    EXPECT_EQ("QUI=", Text());  // kept, not handed over
 }
 
 TEST_F(GpkiUserDataTest, OtherCardsReadNothingAndChangeNothing) {
     Answer("data 4142\n");
-    ASSERT_EQ(0, ReadGPKIUserData("a", "b"));
+    ASSERT_EQ(0, Read("a", "b"));
     const std::string calls = Calls();
     for (int cardType : {0, 2, 3, 4}) {
         SCOPED_TRACE(cardType);
-        State().cardType = static_cast<CardType>(cardType);
-        State().opStatus = status::pinIncorrect;
-        State().opMessage.assign("PINCode Error!!");
-        EXPECT_EQ(std::nullopt, ReadGPKIUserData("a", "b"));
-        EXPECT_EQ(status::pinIncorrect, State().opStatus);
-        EXPECT_EQ("PINCode Error!!", State().opMessage.view());
-        EXPECT_EQ("", GPKIUserDataText());
+        cardType_ = static_cast<CardType>(cardType);
+        EarlierFailure(status::pinIncorrect, "PINCode Error!!");
+        EXPECT_EQ(std::nullopt, Read("a", "b"));
+        EXPECT_EQ(status::pinIncorrect, report_.opStatus);
+        EXPECT_EQ("PINCode Error!!", report_.opMessage.view());
+        EXPECT_EQ(status::pinIncorrect, report_.status);
+        EXPECT_EQ("PINCode Error!!", report_.message.view());
+        EXPECT_EQ("", Text());
     }
     EXPECT_EQ(calls, Calls());  // the card library was not called
-    State().cardType = CardType::daVar;
-    EXPECT_EQ("QUI=", GPKIUserDataText());  // the data of the type-1 read is still there
+    cardType_ = CardType::daVar;
+    EXPECT_EQ("QUI=", Text());  // the data of the type-1 read is still there
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "state/publish.hpp"
+#include "state/report.hpp"
+#include "state/result_storage.hpp"
 #include "support/cert_fixtures.hpp"
 #include "support/checked_byte_source.hpp"
-#include "state/library_state.hpp"
+#include "support/operation_runner.hpp"
 #include "support/test_files.hpp"
 
 namespace vexo {
@@ -19,23 +22,32 @@ using test::CertTextOf;
 using test::FixturePath;
 using test::FromBase64;
 using test::ReadFile;
+using test::RunStep;
+using test::StepReport;
 
 // Opens enveloped data with the openssl command and the signer fixture's key.
 std::vector<unsigned char> OpenWithOpenssl(const std::string& text) {
     const test::TempFolder dir;
     test::WriteFile(dir.file("in.der"), FromBase64(text));
-    const int rc = test::RunOpenssl({"smime", "-decrypt", "-binary", "-inform", "DER", "-in", dir.file("in.der"),
-                                     "-recip", FixturePath("signer.pem"), "-inkey", FixturePath("signer.key"),
-                                     "-out", dir.file("out.bin")},
-                                    dir.file("log"));
+    const int rc =
+        test::RunOpenssl({"smime", "-decrypt", "-binary", "-inform", "DER", "-in", dir.file("in.der"), "-recip",
+                          FixturePath("signer.pem"), "-inkey", FixturePath("signer.key"), "-out", dir.file("out.bin")},
+                         dir.file("log"));
     if (rc != 0) throw std::runtime_error("openssl smime -decrypt failed");
     return ReadFile(dir.file("out.bin"));
 }
 
+// Enveloping needs no initialisation of the crypto library: it is given no readiness to check.
 class CertEncryptTest : public ::testing::Test {
 protected:
-    // Enveloping needs no initialisation of the crypto library.
-    void SetUp() override { State().cryptoReady = false; }
+    StepReport Encrypt(const char* certText, const unsigned char* data, std::size_t length, std::string& result) {
+        return RunStep([&](Operation& op) { return CertEncrypt(op, storage_, certText, data, length, result); });
+    }
+    StepReport Encrypt(const char* certText, const ByteSource& data, std::string& result) {
+        return RunStep([&](Operation& op) { return CertEncrypt(op, storage_, certText, data, result); });
+    }
+
+    ResultStorage storage_;
 };
 
 TEST_F(CertEncryptTest, OpensWithTheRecipientKeyToTheExactBytes) {
@@ -47,8 +59,9 @@ TEST_F(CertEncryptTest, OpensWithTheRecipientKeyToTheExactBytes) {
     };
     for (const auto& data : inputs) {
         std::string result;
-        ASSERT_EQ(0, CertEncrypt(cert.c_str(), data.data(), data.size(), result)) << State().opMessage.c_str();
-        EXPECT_TRUE(State().opMessage.empty());
+        const StepReport report = Encrypt(cert.c_str(), data.data(), data.size(), result);
+        ASSERT_EQ(0, report.status) << report.message;
+        EXPECT_TRUE(report.message.empty());
         EXPECT_EQ(std::string::npos, result.find_first_of("\r\n"));
         EXPECT_EQ(data, OpenWithOpenssl(result)) << data.size();
     }
@@ -62,7 +75,8 @@ TEST_F(CertEncryptTest, DataReadPieceByPieceOpensToTheExactBytes) {
         for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<unsigned char>(i * 11 + i / 257);
         const test::CheckedByteSource source(data);
         std::string result;
-        ASSERT_EQ(0, CertEncrypt(cert.c_str(), source, result)) << State().opMessage.c_str();
+        const StepReport report = Encrypt(cert.c_str(), source, result);
+        ASSERT_EQ(0, report.status) << report.message;
         EXPECT_TRUE(source.readWhole()) << length;
         EXPECT_EQ(data, OpenWithOpenssl(result)) << length;
     }
@@ -73,8 +87,8 @@ TEST_F(CertEncryptTest, EnvelopedDataForOneRecipientWithTripleDesAndAFreshKey) {
     const unsigned char data[] = "same data";
     std::string first;
     std::string second;
-    ASSERT_EQ(0, CertEncrypt(cert.c_str(), data, sizeof data, first));
-    ASSERT_EQ(0, CertEncrypt(cert.c_str(), data, sizeof data, second));
+    ASSERT_EQ(0, Encrypt(cert.c_str(), data, sizeof data, first).status);
+    ASSERT_EQ(0, Encrypt(cert.c_str(), data, sizeof data, second).status);
     EXPECT_NE(first, second);
 
     const std::vector<unsigned char> der = FromBase64(first);
@@ -108,9 +122,17 @@ TEST_F(CertEncryptTest, Failures) {
     const unsigned char data[] = {1, 2, 3};
     for (const auto& c : cases) {
         std::string result = "before";
-        EXPECT_EQ(c.status, CertEncrypt(c.text, data, sizeof data, result)) << c.what;
-        EXPECT_EQ(c.status, State().opStatus) << c.what;
-        EXPECT_EQ(c.message, State().opMessage.view()) << c.what;
+        // Published as jniCertEncrypt publishes it.
+        Report report;
+        EXPECT_EQ(c.status, test::AsNative(report, Publish::statusAndMessage,
+                                           [&](Operation& op) {
+                                               return CertEncrypt(op, storage_, c.text, data, sizeof data, result);
+                                           }))
+            << c.what;
+        EXPECT_EQ(c.status, report.opStatus) << c.what;
+        EXPECT_EQ(c.message, report.opMessage.view()) << c.what;
+        EXPECT_EQ(c.status, report.status) << c.what;
+        EXPECT_EQ(c.message, report.message.view()) << c.what;
         EXPECT_EQ("before", result) << c.what;
         EXPECT_EQ(0u, ERR_peek_error()) << c.what;
     }

@@ -13,7 +13,10 @@
 #include "main/pkcs7/signing_support.hpp"
 #include "main/pkcs7/verify.hpp"
 #include "main/token/cert_selection.hpp"
+#include "main/token/current_signer.hpp"
 #include "main/token/driver_session.hpp"
+#include "state/library.hpp"
+#include "state/publish.hpp"
 #include "state/status_codes.hpp"
 #include "support/cert_fixtures.hpp"
 #include "support/operation_runner.hpp"
@@ -23,8 +26,12 @@
 namespace vexo {
 namespace {
 
+using test::AsNative;
+using test::AsOperation;
 using test::Bytes;
 using test::PlainSignature;
+using test::RunStep;
+using test::StepReport;
 using test::TempFolder;
 
 Bytes Content(std::size_t n) {
@@ -58,10 +65,20 @@ std::vector<std::size_t> NestedLengths(const std::string& text) {
     return lengths;
 }
 
+// Signing as the natives sign, with the signer of the library's token; the text is kept as
+// pkcs7Data on success only.
+StepReport RunSign(Library& library, const unsigned char* data, std::size_t length) {
+    return RunStep([&](Operation& op) { return test::SignAndKeep(op, library, data, length); });
+}
+StepReport RunSignFile(Library& library, const char* path) {
+    return RunStep([&](Operation& op) { return test::SignFileAndKeep(op, library, path); });
+}
+
 class SoftSigning : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        InitCryptoLibrary();
+        bool cryptoReady = false;
+        InitCryptoLibrary(cryptoReady);
         folder_ = new TempFolder;
         test::MakeCertificate(*folder_, "signer", "rsa:2048");
         cert_ = test::LoadCertificate(folder_->file("signer-cert.der")).release();
@@ -73,18 +90,20 @@ protected:
         delete folder_;
     }
     void SetUp() override {
-        State() = LibraryState{};
-        State().tokenType = TokenType::software;
-        State().cryptoReady = true;
+        library_.token.settings.tokenType = TokenType::software;
+        library_.cryptoReady = true;
         UseSigner(cert_, key_);
     }
-    static void UseSigner(X509* cert, EVP_PKEY* key) {
+    void UseSigner(X509* cert, EVP_PKEY* key) {
         if (cert) X509_up_ref(cert);
         if (key) EVP_PKEY_up_ref(key);
-        State().softTokenCert.reset(cert);
-        State().softTokenKey.reset(key);
+        library_.token.softToken.softTokenCert.reset(cert);
+        library_.token.softToken.softTokenKey.reset(key);
     }
+    StepReport Sign(const unsigned char* data, std::size_t length) { return RunSign(library_, data, length); }
+    StepReport SignFile(const char* path) { return RunSignFile(library_, path); }
 
+    Library library_;
     static TempFolder* folder_;
     static X509* cert_;
     static EVP_PKEY* key_;
@@ -105,24 +124,32 @@ TEST_F(SoftSigning, BytesEqualThePlainConstructionAtEveryLengthBoundary) {
     }
     for (std::size_t n : lengths) {
         const Bytes content = Content(n);
-        ASSERT_EQ(status::ok, SignData(content.data(), content.size())) << n;
-        ASSERT_EQ(PlainSignature(cert_, key_, content), State().pkcs7Data) << "content length " << n;
+        ASSERT_EQ(status::ok, Sign(content.data(), content.size()).status) << n;
+        ASSERT_EQ(PlainSignature(cert_, key_, content), library_.results.pkcs7Data) << "content length " << n;
     }
 }
 
 TEST_F(SoftSigning, DetachedSignatureAndCertificateText) {
     const Bytes content = Content(1000);
-    std::string text, certText;
-    Operation op;
-    ASSERT_EQ(status::ok, SignWithSoftToken(op, content.data(), true, content.size(), text, &certText));
+    std::string text;
+    const Signer signer = CurrentSigner(library_.cryptoReady, library_.token);
+    ASSERT_EQ(status::ok, AsOperation([&](Operation& op) {
+                  return SignData(op, signer, library_.results.storage, content.data(), content.size(), true, text);
+              }));
     EXPECT_EQ(PlainSignature(cert_, key_, content, true), text);
-    EXPECT_EQ(test::ToBase64(test::CertDer(cert_)), certText);
+    // The signature carries the signer certificate's own encoding.
+    VerifiedSignedData verified;
+    ASSERT_EQ(status::ok, AsOperation([&](Operation& op) {
+                  return VerifyPKCS7(op, library_.cryptoReady, library_.results.storage, text.c_str(), nullptr, true,
+                                     content.data(), content.size(), verified);
+              }));
+    EXPECT_EQ(test::ToBase64(test::CertDer(cert_)), verified.signerCertText);
 }
 
 TEST_F(SoftSigning, PeersAcceptTheSignature) {
     const Bytes content = {'a', 0, 'b', 0, 0, 'c', 0};
-    ASSERT_EQ(status::ok, SignData(content.data(), content.size()));
-    const test::PeerVerdict peer = test::VerifyWithOpenssl(State().pkcs7Data);
+    ASSERT_EQ(status::ok, Sign(content.data(), content.size()).status);
+    const test::PeerVerdict peer = test::VerifyWithOpenssl(library_.results.pkcs7Data);
     ASSERT_TRUE(peer.verified);
     EXPECT_EQ(content, peer.content);
     EXPECT_EQ(1, peer.signerCount);
@@ -132,7 +159,8 @@ TEST_F(SoftSigning, PeersAcceptTheSignature) {
 
     VerifiedSignedData ours;
     ASSERT_EQ(status::ok, test::AsOperation([&](Operation& op) {
-                  return VerifyPKCS7(op, State().pkcs7Data.c_str(), nullptr, false, nullptr, 0, ours);
+                  return VerifyPKCS7(op, library_.cryptoReady, library_.results.storage,
+                                     library_.results.pkcs7Data.c_str(), nullptr, false, nullptr, 0, ours);
               }));
     std::string contentText;
     ASSERT_TRUE(EncodeBase64Text(content.data(), content.size(), contentText));
@@ -164,20 +192,26 @@ TEST_F(SoftSigning, RefusalsKeepTheEarlierSignature) {
         {"too large", cert_, key_, data, MaxSignableLength(cert_, key_) + 1, status::tooLarge, "signdata too large!!"},
     };
     for (const auto& c : cases) {
-        State().pkcs7Data = "earlier";
+        library_.results.pkcs7Data = "earlier";
         UseSigner(c.cert, c.key);
-        EXPECT_EQ(c.status, SignData(c.data, c.length)) << c.name;
-        EXPECT_EQ(c.status, State().opStatus) << c.name;
-        EXPECT_EQ(c.message, State().opMessage.view()) << c.name;
-        EXPECT_EQ("earlier", State().pkcs7Data) << c.name;
+        // Published as jniSignPKCS7 publishes it.
+        EXPECT_EQ(c.status, AsNative(library_.report, Publish::statusAndMessage,
+                                     [&](Operation& op) { return test::SignAndKeep(op, library_, c.data, c.length); }))
+            << c.name;
+        EXPECT_EQ(c.status, library_.report.opStatus) << c.name;
+        EXPECT_EQ(c.message, library_.report.opMessage.view()) << c.name;
+        EXPECT_EQ(c.status, library_.report.status) << c.name;
+        EXPECT_EQ(c.message, library_.report.message.view()) << c.name;
+        EXPECT_EQ("earlier", library_.results.pkcs7Data) << c.name;
     }
 }
 
 TEST_F(SoftSigning, AnErrorLeftQueuedEarlierDoesNotFailIt) {
     ERR_raise(ERR_LIB_PKCS7, PKCS7_R_SIGNATURE_FAILURE);
     const unsigned char data[] = "abc";
-    EXPECT_EQ(status::ok, SignData(data, 3));
-    EXPECT_TRUE(State().opMessage.empty());
+    const StepReport report = Sign(data, 3);
+    EXPECT_EQ(status::ok, report.status);
+    EXPECT_TRUE(report.message.empty());
 }
 
 TEST_F(SoftSigning, LimitLeavesRoomForTheWholeStructure) {
@@ -204,14 +238,15 @@ TEST_F(SoftSigning, Files) {
     const Bytes content = Content(4 << 20);
     test::WriteFile(folder.file("four-mib"), content);
 
-    State().pkcs7Data = "earlier";
+    library_.results.pkcs7Data = "earlier";
     for (const char* path : {"", "/nonexistent/file", folder.path().c_str()}) {
-        EXPECT_EQ(status::fileYieldsNoBytes, SignFile(path)) << path;
-        EXPECT_EQ("No File Err!", State().opMessage.view());
+        const StepReport refused = SignFile(path);
+        EXPECT_EQ(status::fileYieldsNoBytes, refused.status) << path;
+        EXPECT_EQ("No File Err!", refused.message);
     }
-    EXPECT_EQ(status::fileYieldsNoBytes, SignFile(folder.file("empty").c_str()));
-    EXPECT_EQ(status::fileYieldsNoBytes, SignFile(nullptr));
-    EXPECT_EQ("earlier", State().pkcs7Data);
+    EXPECT_EQ(status::fileYieldsNoBytes, SignFile(folder.file("empty").c_str()).status);
+    EXPECT_EQ(status::fileYieldsNoBytes, SignFile(nullptr).status);
+    EXPECT_EQ("earlier", library_.results.pkcs7Data);
 
     // A sparse file larger than the limit is refused before it is read.
     const std::string big = folder.file("big");
@@ -219,37 +254,49 @@ TEST_F(SoftSigning, Files) {
     ASSERT_EQ(0, ftruncate(fd, static_cast<off_t>(MaxSignableLength(cert_, key_) + 1)));
     ::close(fd);
     const std::uint64_t before = BytesReadByThisProcess();
-    EXPECT_EQ(status::tooLarge, SignFile(big.c_str()));
-    EXPECT_EQ("File too large Err!", State().opMessage.view());
+    const StepReport tooLarge = SignFile(big.c_str());
+    EXPECT_EQ(status::tooLarge, tooLarge.status);
+    EXPECT_EQ("File too large Err!", tooLarge.message);
     EXPECT_LT(BytesReadByThisProcess() - before, std::uint64_t{1} << 20);
 
-    ASSERT_EQ(status::ok, SignFile(folder.file("four-mib").c_str()));
-    EXPECT_EQ(PlainSignature(cert_, key_, content), State().pkcs7Data);
+    ASSERT_EQ(status::ok, SignFile(folder.file("four-mib").c_str()).status);
+    EXPECT_EQ(PlainSignature(cert_, key_, content), library_.results.pkcs7Data);
 }
 
 // The hardware path on SoftHSM: the token signs, and the bytes equal a software signature with the
 // same key, since PKCS#1 v1.5 signatures are deterministic.
 class TokenSigning : public ::testing::Test {
 protected:
-    void SetUp() override { State() = LibraryState{}; }
     void TearDown() override {
-        State().selected.reset();
-        UnloadDriver();
+        library_.token.selection.selected.reset();
+        UnloadDriver(library_.token.card);
     }
+    void OpenToken(const std::string& module, const char* label, const char* pin) {
+        test::OpenToken(library_.cryptoReady, library_.token.card, module, label, pin);
+    }
+    int SelectSigningCert() {
+        return AsOperation([&](Operation& op) {
+            return SelectCertificate(op, library_.cryptoReady, library_.token, kSigningCert,
+                                     library_.results.sdaFields);
+        });
+    }
+    StepReport Sign(const unsigned char* data, std::size_t length) { return RunSign(library_, data, length); }
+
+    Library library_;
 };
 
 TEST_F(TokenSigning, SoftHsmKeySignsAsSoftwareWouldAndPeersAgree) {
     test::SoftHsmToken token;
-    test::OpenToken(test::kSoftHsmModule, test::SoftHsmToken::kLabel, test::SoftHsmToken::kUserPin);
-    ASSERT_EQ(status::ok, SelectCertificate(kSigningCert));
+    OpenToken(test::kSoftHsmModule, test::SoftHsmToken::kLabel, test::SoftHsmToken::kUserPin);
+    ASSERT_EQ(status::ok, SelectSigningCert());
 
     const Bytes content = {'s', 'i', 'g', 0, 'n', 0};
-    ASSERT_EQ(status::ok, SignData(content.data(), content.size()));
+    ASSERT_EQ(status::ok, Sign(content.data(), content.size()).status);
     Owned<X509> cert = test::LoadCertificate(token.file("sign-cert.der"));
     Owned<EVP_PKEY> key = test::LoadPrivateKey(token.file("sign-key.pem"));
-    EXPECT_EQ(PlainSignature(cert.get(), key.get(), content), State().pkcs7Data);
+    EXPECT_EQ(PlainSignature(cert.get(), key.get(), content), library_.results.pkcs7Data);
 
-    const test::PeerVerdict peer = test::VerifyWithOpenssl(State().pkcs7Data);
+    const test::PeerVerdict peer = test::VerifyWithOpenssl(library_.results.pkcs7Data);
     ASSERT_TRUE(peer.verified);
     EXPECT_EQ(content, peer.content);
     EXPECT_EQ(1, peer.signerCount);
@@ -258,37 +305,55 @@ TEST_F(TokenSigning, SoftHsmKeySignsAsSoftwareWouldAndPeersAgree) {
 
     // A selection kept past the key list it came from (a new selection drops it) signs no more,
     // and uses nothing that is gone.
-    SelectedCert kept{UpRef(State().selected->cert.get()), UpRef(State().selected->privateKey.get())};
-    ASSERT_EQ(status::ok, SelectCertificate(kSigningCert));
+    const Selection& selection = library_.token.selection;
+    SelectedCert kept{UpRef(selection.selected->cert.get()), UpRef(selection.selected->privateKey.get())};
+    ASSERT_EQ(status::ok, SelectSigningCert());
+    Signer signer = CurrentSigner(library_.cryptoReady, library_.token);
+    signer.cert = kept.cert.get();
+    signer.key = kept.privateKey.get();
     std::string text;
-    EXPECT_EQ(status::signFailed, test::AsOperation([&](Operation& op) {
-                  return SignWithToken(op, &kept, content.data(), content.size(), text);
-              }));
-    EXPECT_EQ("openssl PKCS7_dataFinal Error!!", State().opMessage.view());
+    const StepReport refused = RunStep([&](Operation& op) {
+        return SignData(op, signer, library_.results.storage, content.data(), content.size(), false, text);
+    });
+    EXPECT_EQ(status::signFailed, refused.status);
+    EXPECT_EQ("openssl PKCS7_dataFinal Error!!", refused.message);
     EXPECT_TRUE(text.empty());
 }
 
 TEST_F(TokenSigning, RefusedWithoutWhatItNeeds) {
     const unsigned char data[] = "abc";
-    State().pkcs7Data = "earlier";
-    EXPECT_EQ(status::notReady, SignData(data, 3));
-    EXPECT_EQ("No init crypto!!", State().opMessage.view());
-    State().cryptoReady = true;
-    EXPECT_EQ(status::missingInput, SignData(nullptr, 3));
-    EXPECT_EQ("no signdata!!", State().opMessage.view());
-    EXPECT_EQ(status::missingInput, SignData(data, 0));
-    EXPECT_EQ("no signdataSize!!", State().opMessage.view());
-    EXPECT_EQ(status::notReady, SignData(data, 3));
-    EXPECT_EQ("no slot!!", State().opMessage.view());
+    library_.results.pkcs7Data = "earlier";
+    const struct {
+        const char* name;
+        const unsigned char* data;
+        std::size_t length;
+        int status;
+        const char* message;
+    } beforeTheToken[] = {
+        {"no data", nullptr, 3, status::missingInput, "no signdata!!"},
+        {"length 0", data, 0, status::missingInput, "no signdataSize!!"},
+        {"no slot", data, 3, status::notReady, "no slot!!"},
+    };
+    const StepReport notReady = Sign(data, 3);
+    EXPECT_EQ(status::notReady, notReady.status);
+    EXPECT_EQ("No init crypto!!", notReady.message);
+    library_.cryptoReady = true;
+    for (const auto& c : beforeTheToken) {
+        const StepReport refused = Sign(c.data, c.length);
+        EXPECT_EQ(c.status, refused.status) << c.name;
+        EXPECT_EQ(c.message, refused.message) << c.name;
+    }
 
     test::FakeScenario scenario("slot\ntoken label=Card pin=1234\n");
-    test::OpenToken(test::kFakeModule, "Card", "1234");
-    EXPECT_EQ(status::noCert, SignData(data, 3));
-    EXPECT_EQ("No Cert or No PriveateKey!!", State().opMessage.view());
-    EXPECT_EQ(status::noCert, SelectCertificate(kSigningCert));
-    EXPECT_EQ(status::noCert, SignData(data, 3));
-    EXPECT_EQ("No Cert or No PriveateKey!!", State().opMessage.view());
-    EXPECT_EQ("earlier", State().pkcs7Data);
+    OpenToken(test::kFakeModule, "Card", "1234");
+    const StepReport nothingSelected = Sign(data, 3);
+    EXPECT_EQ(status::noCert, nothingSelected.status);
+    EXPECT_EQ("No Cert or No PriveateKey!!", nothingSelected.message);
+    EXPECT_EQ(status::noCert, SelectSigningCert());
+    const StepReport noneFound = Sign(data, 3);
+    EXPECT_EQ(status::noCert, noneFound.status);
+    EXPECT_EQ("No Cert or No PriveateKey!!", noneFound.message);
+    EXPECT_EQ("earlier", library_.results.pkcs7Data);
 }
 
 TEST_F(TokenSigning, TokenThatRefusesToSign) {
@@ -302,21 +367,22 @@ TEST_F(TokenSigning, TokenThatRefusesToSign) {
         "\n"
         "object class=private-key key-type=rsa id=hex:01 exponent=hex:010001 modulus=hex:" +
         test::ModulusHex(cert.get()) + "\nanswer C_Sign CKR_DEVICE_ERROR\n");
-    test::OpenToken(test::kFakeModule, "Card", "1234");
+    OpenToken(test::kFakeModule, "Card", "1234");
     // The certificate has no key usage extension, so it is given as the selection directly.
-    PKCS11_TOKEN* token = State().currentSlot->token.get();
+    PKCS11_TOKEN* token = library_.token.card.currentSlot->token.get();
     PKCS11_CERT* certs = nullptr;
     unsigned int count = 0;
     ASSERT_EQ(CKR_OK, PKCS11_enum_certs(token, &certs, &count));
     PKCS11_KEY* key = PKCS11_find_key_for_cert(token, certs[0].x509.get(), true);
     ASSERT_NE(nullptr, key);
-    State().selected =
+    library_.token.selection.selected =
         std::make_unique<SelectedCert>(SelectedCert{UpRef(certs[0].x509.get()), UpRef(PKCS11_get_private_key(key))});
     scenario.clearCalls();
 
     const unsigned char data[] = "abc";
-    EXPECT_EQ(status::signFailed, SignData(data, 3));
-    EXPECT_EQ("openssl PKCS7_dataFinal Error!!", State().opMessage.view());
+    const StepReport refused = Sign(data, 3);
+    EXPECT_EQ(status::signFailed, refused.status);
+    EXPECT_EQ("openssl PKCS7_dataFinal Error!!", refused.message);
     // The private key stayed on the token: PKCS#1 v1.5 by the token over the SHA-256 DigestInfo.
     EXPECT_EQ(1, scenario.count("C_SignInit mechanism=0x1"));
     EXPECT_EQ(1, scenario.count("C_Sign length=51"));

@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "main/pkcs7/sign.hpp"
+#include "main/token/current_signer.hpp"
 #include "main/token/driver_session.hpp"
 #include "main/token/token_login.hpp"
+#include "state/status_codes.hpp"
 #include "support/operation_runner.hpp"
 #include "util/base64.hpp"
 
@@ -61,12 +64,35 @@ PeerVerdict VerifyWithOpenssl(const std::string& signatureText) {
     return verdict;
 }
 
-void OpenToken(const std::string& module, const char* label, const char* pin) {
-    ASSERT_EQ(0, AsOperation(LoadDriver, module.c_str()));
+void OpenToken(bool& cryptoReady, CardSession& card, const std::string& module, const char* label, const char* pin) {
+    ASSERT_EQ(0, AsOperation(LoadDriver, cryptoReady, card, module.c_str()));
     char labels[1024] = {};
-    ASSERT_EQ(0, AsOperation(ListTokens, labels, static_cast<unsigned int>(sizeof labels)));
-    ASSERT_EQ(0, AsOperation(SelectToken, label));
-    ASSERT_EQ(0, AsOperation(TokenLogin, pin));
+    ASSERT_EQ(0, AsOperation(ListTokens, card, labels, static_cast<unsigned int>(sizeof labels)));
+    ASSERT_EQ(0, AsOperation(SelectToken, card, label));
+    ASSERT_EQ(0, AsOperation(TokenLogin, card.currentSlot, pin));
+}
+
+namespace {
+
+int KeepOnSuccess(int result, Results& results, std::string&& text) {
+    if (result == status::ok) results.storage.Replace(results.pkcs7Data, std::move(text));
+    return result;
+}
+
+}  // namespace
+
+int SignAndKeep(Operation& op, Library& library, const unsigned char* data, std::size_t length) {
+    std::string text;
+    const int result = SignData(op, CurrentSigner(library.cryptoReady, library.token), library.results.storage, data,
+                                length, false, text);
+    return KeepOnSuccess(result, library.results, std::move(text));
+}
+
+int SignFileAndKeep(Operation& op, Library& library, const char* path) {
+    std::string text;
+    const int result =
+        SignFile(op, CurrentSigner(library.cryptoReady, library.token), library.results.storage, path, text);
+    return KeepOnSuccess(result, library.results, std::move(text));
 }
 
 }  // namespace vexo::test

@@ -1,14 +1,18 @@
 #pragma once
 
 // Shared pieces of the signing tests: the plain OpenSSL construction that signatures must equal,
-// the openssl command as a verifying peer, and a token opened the way the natives open it.
+// the openssl command as a verifying peer, a token opened the way the natives open it, and signing
+// as the natives sign.
 
 #include <openssl/pkcs7.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "support/p11_test_support.hpp"
+#include "state/library.hpp"
+#include "state/operation.hpp"
 
 namespace vexo::test {
 
@@ -28,7 +32,12 @@ struct PeerVerdict {
 };
 PeerVerdict VerifyWithOpenssl(const std::string& signatureText);
 
-// Loads the module as the driver, selects the token with the label and logs in.
-void OpenToken(const std::string& module, const char* label, const char* pin);
+// Loads the module as the card's driver, selects the token with the label and logs in.
+void OpenToken(bool& cryptoReady, CardSession& card, const std::string& module, const char* label, const char* pin);
+
+// Signs data[0..length) (attached) or the file at path with the signer of the library's token, and
+// keeps the text as pkcs7Data on success only, as jniSignPKCS7 and jniSignPKCS7ByFile do.
+int SignAndKeep(Operation& op, Library& library, const unsigned char* data, std::size_t length);
+int SignFileAndKeep(Operation& op, Library& library, const char* path);
 
 }  // namespace vexo::test

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "main/crypto/crypto_init.hpp"
-#include "state/library_state.hpp"
+#include "state/publish.hpp"
+#include "state/report.hpp"
+#include "state/result_storage.hpp"
 #include "support/cert_fixtures.hpp"
 #include "support/operation_runner.hpp"
 #include "support/test_files.hpp"
@@ -16,12 +18,12 @@
 namespace vexo {
 namespace {
 
-using test::AsOperation;
-
 using test::CertTextOf;
 using test::FileTextOf;
 using test::FixturePath;
 using test::ReadFile;
+using test::RunStep;
+using test::StepReport;
 using test::ToBase64;
 
 std::vector<unsigned char> Content() {
@@ -46,25 +48,36 @@ std::string AlteredSignature(const std::string& name) {
 
 class VerifyPKCS7Test : public ::testing::Test {
 protected:
-    void SetUp() override { InitCryptoLibrary(); }
+    void SetUp() override { InitCryptoLibrary(cryptoReady_); }
 
-    int Verify(const std::string& text, VerifiedSignedData& result) {
-        return AsOperation(VerifyPKCS7, text.c_str(), nullptr, false, nullptr, 0, result);
+    // Verifies with the content attached.
+    StepReport Verify(const std::string& text, VerifiedSignedData& result) {
+        return Verify(text.c_str(), nullptr, false, nullptr, 0, result);
     }
+    StepReport Verify(const char* text, const char* certText, bool detached, const unsigned char* content,
+                      std::size_t length, VerifiedSignedData& result) {
+        return RunStep([&](Operation& op) {
+            return VerifyPKCS7(op, cryptoReady_, storage_, text, certText, detached, content, length, result);
+        });
+    }
+
+    bool cryptoReady_ = false;
+    ResultStorage storage_;
 };
 
 TEST_F(VerifyPKCS7Test, AttachedContentAndTheSignerCertificate) {
     for (const char* fixture : {"p7_attached.der", "p7_noattr.der"}) {
         VerifiedSignedData result;
-        ASSERT_EQ(0, Verify(FileTextOf(fixture), result)) << fixture << ": " << State().opMessage.c_str();
+        const StepReport report = Verify(FileTextOf(fixture), result);
+        ASSERT_EQ(0, report.status) << fixture << ": " << report.message;
         EXPECT_EQ(ToBase64(Content()), result.contentText) << fixture;
-        EXPECT_TRUE(State().opMessage.empty());
+        EXPECT_TRUE(report.message.empty());
     }
     VerifiedSignedData result;
-    ASSERT_EQ(0, Verify(FileTextOf("p7_attached.der"), result));
+    ASSERT_EQ(0, Verify(FileTextOf("p7_attached.der"), result).status);
     EXPECT_EQ(CertTextOf("signer.pem"), result.signerCertText);
     // An expired signer from an issuer trusted nowhere still verifies.
-    ASSERT_EQ(0, Verify(FileTextOf("p7_noattr.der"), result));
+    ASSERT_EQ(0, Verify(FileTextOf("p7_noattr.der"), result).status);
     EXPECT_EQ(CertTextOf("expired.pem"), result.signerCertText);
 }
 
@@ -98,7 +111,8 @@ TEST_F(VerifyPKCS7Test, ContentOfManyReadsComesBackWhole) {
             if (streamed) args.push_back("-stream");
             ASSERT_EQ(0, test::RunOpenssl(args, dir.file("log")));
             VerifiedSignedData result;
-            ASSERT_EQ(0, Verify(ToBase64(ReadFile(dir.file("signed.der"))), result)) << length << " " << streamed;
+            ASSERT_EQ(0, Verify(ToBase64(ReadFile(dir.file("signed.der"))), result).status)
+                << length << " " << streamed;
             EXPECT_EQ(ToBase64(content), result.contentText) << length << " " << streamed;
 
             // One changed content byte is found on both roads.
@@ -106,8 +120,9 @@ TEST_F(VerifyPKCS7Test, ContentOfManyReadsComesBackWhole) {
             auto at = std::search(der.begin(), der.end(), content.begin() + 100, content.begin() + 140);
             ASSERT_NE(der.end(), at);
             at[5] ^= 0x01;
-            EXPECT_EQ(36879, Verify(ToBase64(der), result)) << length << " " << streamed;
-            EXPECT_EQ("verify error!!", State().opMessage.view());
+            const StepReport altered = Verify(ToBase64(der), result);
+            EXPECT_EQ(36879, altered.status) << length << " " << streamed;
+            EXPECT_EQ("verify error!!", altered.message);
         }
     }
 }
@@ -115,7 +130,7 @@ TEST_F(VerifyPKCS7Test, ContentOfManyReadsComesBackWhole) {
 TEST_F(VerifyPKCS7Test, EmptyContent) {
     VerifiedSignedData result;
     result.contentText = "AQID";
-    ASSERT_EQ(0, Verify(FileTextOf("p7_empty.der"), result));
+    ASSERT_EQ(0, Verify(FileTextOf("p7_empty.der"), result).status);
     EXPECT_TRUE(result.contentText.empty());
 }
 
@@ -141,23 +156,32 @@ TEST_F(VerifyPKCS7Test, Refusals) {
     for (const auto& c : cases) {
         VerifiedSignedData result;
         result.signerCertText = "before";
-        EXPECT_EQ(c.status, Verify(c.text, result)) << c.what;
-        EXPECT_EQ(c.status, State().opStatus) << c.what;
-        EXPECT_EQ(c.message, State().opMessage.view()) << c.what;
+        // Published as jniVerifyPKCS7 publishes it.
+        Report report;
+        EXPECT_EQ(c.status, test::AsNative(report, Publish::statusAndMessage,
+                                           [&](Operation& op) {
+                                               return VerifyPKCS7(op, cryptoReady_, storage_, c.text.c_str(), nullptr,
+                                                                  false, nullptr, 0, result);
+                                           }))
+            << c.what;
+        EXPECT_EQ(c.status, report.opStatus) << c.what;
+        EXPECT_EQ(c.message, report.opMessage.view()) << c.what;
+        EXPECT_EQ(c.status, report.status) << c.what;
+        EXPECT_EQ(c.message, report.message.view()) << c.what;
         EXPECT_EQ("before", result.signerCertText) << c.what;
         // What the crypto library queued on the way is not left for a later report.
         EXPECT_EQ(0u, ERR_peek_error()) << c.what;
     }
     VerifiedSignedData result;
-    EXPECT_EQ(36900, AsOperation(VerifyPKCS7, nullptr, nullptr, false, nullptr, 0, result));
+    EXPECT_EQ(36900, Verify(nullptr, nullptr, false, nullptr, 0, result).status);
 }
 
 TEST_F(VerifyPKCS7Test, RefusedBeforeTheCryptoLibraryIsInitialised) {
-    State().cryptoReady = false;
+    cryptoReady_ = false;
     VerifiedSignedData result;
-    EXPECT_EQ(36898, Verify(FileTextOf("p7_attached.der"), result));
-    EXPECT_EQ("No init crypto!!", State().opMessage.view());
-    State().cryptoReady = true;
+    const StepReport report = Verify(FileTextOf("p7_attached.der"), result);
+    EXPECT_EQ(36898, report.status);
+    EXPECT_EQ("No init crypto!!", report.message);
 }
 
 TEST_F(VerifyPKCS7Test, DetachedContentIsGivenSeparately) {
@@ -167,13 +191,15 @@ TEST_F(VerifyPKCS7Test, DetachedContentIsGivenSeparately) {
     altered[0] ^= 0x20;
 
     VerifiedSignedData result;
-    ASSERT_EQ(0, AsOperation(VerifyPKCS7, text.c_str(), nullptr, true, content.data(), content.size(), result));
+    ASSERT_EQ(0, Verify(text.c_str(), nullptr, true, content.data(), content.size(), result).status);
     EXPECT_TRUE(result.contentText.empty());
     EXPECT_EQ(CertTextOf("signer.pem"), result.signerCertText);
-    EXPECT_EQ(36879, AsOperation(VerifyPKCS7, text.c_str(), nullptr, true, altered.data(), altered.size(), result));
-    EXPECT_EQ("verify error!!", State().opMessage.view());
-    EXPECT_EQ(36900, AsOperation(VerifyPKCS7, text.c_str(), nullptr, true, nullptr, 0, result));
-    EXPECT_EQ("input src data error!!", State().opMessage.view());
+    const StepReport alteredContent = Verify(text.c_str(), nullptr, true, altered.data(), altered.size(), result);
+    EXPECT_EQ(36879, alteredContent.status);
+    EXPECT_EQ("verify error!!", alteredContent.message);
+    const StepReport noContent = Verify(text.c_str(), nullptr, true, nullptr, 0, result);
+    EXPECT_EQ(36900, noContent.status);
+    EXPECT_EQ("input src data error!!", noContent.message);
 }
 
 TEST_F(VerifyPKCS7Test, DetachedContentWithADigestNoOneKnowsIsRefusedWithoutLoss) {
@@ -187,19 +213,20 @@ TEST_F(VerifyPKCS7Test, DetachedContentWithADigestNoOneKnowsIsRefusedWithoutLoss
     const std::vector<unsigned char> content = Content();
 
     VerifiedSignedData result;
-    EXPECT_EQ(36879, AsOperation(VerifyPKCS7, text.c_str(), nullptr, true, content.data(), content.size(), result));
-    EXPECT_EQ("verify error!!", State().opMessage.view());
+    const StepReport report = Verify(text.c_str(), nullptr, true, content.data(), content.size(), result);
+    EXPECT_EQ(36879, report.status);
+    EXPECT_EQ("verify error!!", report.message);
 }
 
 TEST_F(VerifyPKCS7Test, AGivenCertificateMustParseButTakesNoPart) {
     const std::string text = FileTextOf("p7_attached.der");
     VerifiedSignedData result;
     // Any certificate, even another one than the signer's.
-    EXPECT_EQ(0, AsOperation(VerifyPKCS7, text.c_str(), CertTextOf("years.pem").c_str(), false, nullptr, 0, result));
-    EXPECT_EQ(0,
-              AsOperation(VerifyPKCS7, text.c_str(), "ab", false, nullptr, 0, result));  // two characters: none given
-    EXPECT_EQ(36879, AsOperation(VerifyPKCS7, text.c_str(), "abcd", false, nullptr, 0, result));
-    EXPECT_EQ("d2i_X509 ucax509Cert error!!", State().opMessage.view());
+    EXPECT_EQ(0, Verify(text.c_str(), CertTextOf("years.pem").c_str(), false, nullptr, 0, result).status);
+    EXPECT_EQ(0, Verify(text.c_str(), "ab", false, nullptr, 0, result).status);  // two characters: none given
+    const StepReport report = Verify(text.c_str(), "abcd", false, nullptr, 0, result);
+    EXPECT_EQ(36879, report.status);
+    EXPECT_EQ("d2i_X509 ucax509Cert error!!", report.message);
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 
 #include "main/crypto/crypto_init.hpp"
 #include "main/pkcs7/sign.hpp"
+#include "main/token/current_signer.hpp"
 #include "main/token/driver_session.hpp"
 #include "main/token/soft_token.hpp"
 #include "main/token/token_login.hpp"
+#include "support/p11_test_support.hpp"
+#include "state/library.hpp"
 #include "state/status_codes.hpp"
 #include "support/cert_fixtures.hpp"
 #include "support/operation_runner.hpp"
@@ -21,6 +24,7 @@
 namespace vexo {
 namespace {
 
+using test::StepReport;
 using test::TempFolder;
 
 Owned<X509> CertWithKeyUsage(const char* usage) {
@@ -59,7 +63,9 @@ TEST(KeyUsage, SigningAndEncryptionCertificates) {
     }
 }
 
-std::string FileCertText(const std::string& path) { return test::ToBase64(test::ReadFile(path)); }
+std::string FileCertText(const std::string& path) {
+    return test::ToBase64(test::ReadFile(path));
+}
 
 // The certificates of tests/fixtures/make_selection_token.sh, on SoftHSM and for fault scenarios.
 class Selection : public ::testing::Test {
@@ -67,7 +73,8 @@ protected:
     static void SetUpTestSuite() {
         setenv("TZ", "UTC0", 1);
         tzset();
-        InitCryptoLibrary();
+        bool cryptoReady = false;
+        InitCryptoLibrary(cryptoReady);
         folder_ = new TempFolder;
         const std::string command = "SOFTHSM2_MODULE='" + test::kSoftHsmModule +
                                     "' '" VEXO_TEST_SOURCE_DIR "/fixtures/make_selection_token.sh' '" +
@@ -76,26 +83,35 @@ protected:
     }
     static void TearDownTestSuite() { delete folder_; }
     void SetUp() override {
-        State() = LibraryState{};
-        State().cryptoReady = true;
+        library_.cryptoReady = true;
         setenv("SOFTHSM2_CONF", folder_->file("softhsm2.conf").c_str(), 1);
     }
     void TearDown() override {
-        State().selected.reset();
-        UnloadDriver();
+        selection().selected.reset();
+        UnloadDriver(card());
     }
     static std::string File(const std::string& name) { return folder_->file(name); }
     static std::string CertText(const std::string& name) { return FileCertText(File(name + "-cert.der")); }
 
+    CardSession& card() { return library_.token.card; }
+    vexo::Selection& selection() { return library_.token.selection; }
+
     // Opens the module's token labelled label, logged in when a PIN is given.
-    static void Open(const std::string& module, const char* label, const char* pin) {
-        ASSERT_EQ(0, test::AsOperation(LoadDriver, module.c_str()));
+    void Open(const std::string& module, const char* label, const char* pin) {
+        ASSERT_EQ(0, test::AsOperation(LoadDriver, library_.cryptoReady, card(), module.c_str()));
         char labels[1024] = {};
-        ASSERT_EQ(0, test::AsOperation(ListTokens, labels, static_cast<unsigned int>(sizeof labels)));
-        ASSERT_EQ(0, test::AsOperation(SelectToken, label));
+        ASSERT_EQ(0, test::AsOperation(ListTokens, card(), labels, static_cast<unsigned int>(sizeof labels)));
+        ASSERT_EQ(0, test::AsOperation(SelectToken, card(), label));
         if (pin) {
-            ASSERT_EQ(0, test::AsOperation(TokenLogin, pin));
+            ASSERT_EQ(0, test::AsOperation(TokenLogin, card().currentSlot, pin));
         }
+    }
+
+    // The selection as jniSelectCert runs it.
+    StepReport SelectOfKind(int kind) {
+        return test::RunStep([&](Operation& op) {
+            return SelectCertificate(op, library_.cryptoReady, library_.token, kind, library_.results.sdaFields);
+        });
     }
 
     // A fault scenario with the named certificates, each with its private key.
@@ -113,6 +129,7 @@ protected:
         return text;
     }
 
+    Library library_;
     static TempFolder* folder_;
 };
 TempFolder* Selection::folder_ = nullptr;
@@ -120,36 +137,41 @@ TempFolder* Selection::folder_ = nullptr;
 TEST_F(Selection, SoftHsmTokenChoosesByUsageKeyAndLatestStart) {
     Open(test::kSoftHsmModule, "VEXO Selection Token", nullptr);
     // Before the login no private key is visible.
-    EXPECT_EQ(status::noCert, SelectCertificate(kSigningCert));
-    EXPECT_EQ("No Cert!!", State().opMessage.view());
-    ASSERT_EQ(0, test::AsOperation(TokenLogin, "123456"));
+    StepReport selected = SelectOfKind(kSigningCert);
+    EXPECT_EQ(status::noCert, selected.status);
+    EXPECT_EQ("No Cert!!", selected.message);
+    ASSERT_EQ(0, test::AsOperation(TokenLogin, card().currentSlot, "123456"));
 
-    State().sdaFields = std::make_unique<SdaFields>();
-    State().sdaFields->type(1).assign("left over");
-    ASSERT_EQ(status::ok, SelectCertificate(kSigningCert));
-    EXPECT_TRUE(State().opMessage.empty());
-    ASSERT_TRUE(State().selected && State().selected->cert && State().selected->privateKey);
-    EXPECT_EQ(CertText("ds"), State().selectedCert.certB64.view());
-    EXPECT_EQ("CN=VEXO ds,O=VEXO Selection", State().selectedCert.subject.view());
-    EXPECT_EQ("CN=VEXO ds,O=VEXO Selection", State().selectedCert.issuer.view());
-    EXPECT_EQ("1002", State().selectedCert.serial.view());
-    EXPECT_EQ("20220101080000", State().selectedCert.notBefore.view());
-    EXPECT_EQ("20450101080000", State().selectedCert.notAfter.view());
-    EXPECT_EQ(28u, State().certFinger.length());
-    EXPECT_TRUE(State().sdaFields->type(1).empty());
+    std::unique_ptr<SdaFields>& sdaFields = library_.results.sdaFields;
+    sdaFields = std::make_unique<SdaFields>();
+    sdaFields->type(1).assign("left over");
+    selected = SelectOfKind(kSigningCert);
+    ASSERT_EQ(status::ok, selected.status);
+    EXPECT_TRUE(selected.message.empty());
+    ASSERT_TRUE(selection().selected && selection().selected->cert && selection().selected->privateKey);
+    const CertTexts& texts = selection().selectedCert;
+    EXPECT_EQ(CertText("ds"), texts.certB64.view());
+    EXPECT_EQ("CN=VEXO ds,O=VEXO Selection", texts.subject.view());
+    EXPECT_EQ("CN=VEXO ds,O=VEXO Selection", texts.issuer.view());
+    EXPECT_EQ("1002", texts.serial.view());
+    EXPECT_EQ("20220101080000", texts.notBefore.view());
+    EXPECT_EQ("20450101080000", texts.notAfter.view());
+    EXPECT_EQ(28u, selection().certFinger.length());
+    EXPECT_TRUE(sdaFields->type(1).empty());
 
-    ASSERT_EQ(status::ok, SelectCertificate(kEncryptionCert));
-    EXPECT_EQ(CertText("kede"), State().selectedCert.certB64.view());
-    const std::string finger(State().certFinger.view());
+    ASSERT_EQ(status::ok, SelectOfKind(kEncryptionCert).status);
+    EXPECT_EQ(CertText("kede"), texts.certB64.view());
+    const std::string finger(selection().certFinger.view());
 
     // A failed selection empties the selection and keeps the texts.
-    EXPECT_EQ(status::noCert, SelectCertificate(3));
-    EXPECT_EQ("No Cert!!", State().opMessage.view());
-    ASSERT_TRUE(State().selected);
-    EXPECT_EQ(nullptr, State().selected->cert);
-    EXPECT_EQ(CertText("kede"), State().selectedCert.certB64.view());
-    EXPECT_EQ("CN=VEXO kede,O=VEXO Selection", State().selectedCert.subject.view());
-    EXPECT_EQ(finger, State().certFinger.view());
+    selected = SelectOfKind(3);
+    EXPECT_EQ(status::noCert, selected.status);
+    EXPECT_EQ("No Cert!!", selected.message);
+    ASSERT_TRUE(selection().selected);
+    EXPECT_EQ(nullptr, selection().selected->cert);
+    EXPECT_EQ(CertText("kede"), texts.certB64.view());
+    EXPECT_EQ("CN=VEXO kede,O=VEXO Selection", texts.subject.view());
+    EXPECT_EQ(finger, selection().certFinger.view());
 }
 
 TEST_F(Selection, FaultScenarios) {
@@ -176,22 +198,25 @@ TEST_F(Selection, FaultScenarios) {
     for (const auto& c : cases) {
         test::FakeScenario scenario(c.scenario);
         Open(test::kFakeModule, "Card", "1234");
-        EXPECT_EQ(c.status, SelectCertificate(kSigningCert)) << c.name;
-        EXPECT_EQ(c.message, State().opMessage.view()) << c.name;
+        const StepReport selected = SelectOfKind(kSigningCert);
+        EXPECT_EQ(c.status, selected.status) << c.name;
+        EXPECT_EQ(c.message, selected.message) << c.name;
         if (c.chosen) {
-            EXPECT_EQ(CertText(c.chosen), State().selectedCert.certB64.view()) << c.name;
+            EXPECT_EQ(CertText(c.chosen), selection().selectedCert.certB64.view()) << c.name;
         }
-        State().selected.reset();
-        UnloadDriver();
+        selection().selected.reset();
+        UnloadDriver(card());
     }
 }
 
 TEST_F(Selection, NotReady) {
-    EXPECT_EQ(status::notReady, SelectCertificate(kSigningCert));
-    EXPECT_EQ("no slot!!", State().opMessage.view());
-    State().cryptoReady = false;
-    EXPECT_EQ(status::notReady, SelectCertificate(kSigningCert));
-    EXPECT_EQ("No init crypto!!", State().opMessage.view());
+    StepReport selected = SelectOfKind(kSigningCert);
+    EXPECT_EQ(status::notReady, selected.status);
+    EXPECT_EQ("no slot!!", selected.message);
+    library_.cryptoReady = false;
+    selected = SelectOfKind(kSigningCert);
+    EXPECT_EQ(status::notReady, selected.status);
+    EXPECT_EQ("No init crypto!!", selected.message);
 }
 
 TEST_F(Selection, SoftwareTokenTakesItsOneCertificate) {
@@ -199,26 +224,37 @@ TEST_F(Selection, SoftwareTokenTakesItsOneCertificate) {
     ASSERT_EQ(0, std::system(
                      ("'" VEXO_TEST_SOURCE_DIR "/fixtures/make_soft_tokens.sh' '" + tokens.path() + "' >/dev/null 2>&1")
                          .c_str()));
-    State().tokenType = TokenType::software;
-    EXPECT_EQ(status::pkcs12NoCert, SelectCertificate(kSigningCert));
-    EXPECT_EQ("No PKCS12 Cert!", State().opMessage.view());
+    library_.token.settings.tokenType = TokenType::software;
+    StepReport selected = SelectOfKind(kSigningCert);
+    EXPECT_EQ(status::pkcs12NoCert, selected.status);
+    EXPECT_EQ("No PKCS12 Cert!", selected.message);
 
-    ASSERT_EQ(0, test::AsOperation(SoftTokenLogin, tokens.file("modern.p12").c_str(), "modern-pass"));
-    ASSERT_EQ(status::ok, SelectCertificate(7));  // the kind does not matter
-    EXPECT_EQ(nullptr, State().selected);
-    EXPECT_EQ(FileCertText(tokens.file("signer.der")), State().selectedCert.certB64.view());
-    EXPECT_EQ("C=KR,O=Vexo Test,OU=Software Token,CN=Test Signer", State().selectedCert.subject.view());
-    EXPECT_EQ(28u, State().certFinger.length());
-    const std::string subject(State().selectedCert.subject.view());
+    SoftTokenState& softToken = library_.token.softToken;
+    ASSERT_EQ(0, test::AsOperation(SoftTokenLogin, library_.cryptoReady, tokens.file("modern.p12").c_str(),
+                                   "modern-pass", softToken));
+    ASSERT_EQ(status::ok, SelectOfKind(7).status);  // the kind does not matter
+    EXPECT_EQ(nullptr, selection().selected);
+    const CertTexts& texts = selection().selectedCert;
+    EXPECT_EQ(FileCertText(tokens.file("signer.der")), texts.certB64.view());
+    EXPECT_EQ("C=KR,O=Vexo Test,OU=Software Token,CN=Test Signer", texts.subject.view());
+    EXPECT_EQ(28u, selection().certFinger.length());
+    const std::string subject(texts.subject.view());
 
     // A certificate too large for its field is not cut; it still signs.
-    ASSERT_EQ(0, test::AsOperation(SoftTokenLogin, tokens.file("big.p12").c_str(), "big-pass"));
-    EXPECT_EQ(status::certReadFailed, SelectCertificate(kSigningCert));
-    EXPECT_EQ("openssl d2i_X509 error!!", State().opMessage.view());
-    EXPECT_TRUE(State().selectedCert.certB64.empty());
-    EXPECT_EQ(subject, State().selectedCert.subject.view());
+    ASSERT_EQ(0, test::AsOperation(SoftTokenLogin, library_.cryptoReady, tokens.file("big.p12").c_str(), "big-pass",
+                                   softToken));
+    selected = SelectOfKind(kSigningCert);
+    EXPECT_EQ(status::certReadFailed, selected.status);
+    EXPECT_EQ("openssl d2i_X509 error!!", selected.message);
+    EXPECT_TRUE(texts.certB64.empty());
+    EXPECT_EQ(subject, texts.subject.view());
     const unsigned char data[] = "abc";
-    EXPECT_EQ(status::ok, SignData(data, 3));
+    std::string signature;
+    EXPECT_EQ(status::ok, test::AsOperation([&](Operation& op) {
+                  return SignData(op, CurrentSigner(library_.cryptoReady, library_.token), library_.results.storage,
+                                  data, 3, false, signature);
+              }));
+    EXPECT_FALSE(signature.empty());
 }
 
 }  // namespace

@@ -4,44 +4,46 @@
 
 #include <string>
 
-#include "state/library_state.hpp"
+#include "state/library.hpp"
 #include "state/status_codes.hpp"
 #include "support/operation_runner.hpp"
 
 namespace vexo {
 namespace {
 
-// The token type as jniSetTokenType sets it, with the native's copying rule.
-int SetTokenTypeAsNative(int tokenType, const char* driverList) {
-    return test::AsNative(Publish::statusOnly, [&] { return SetTokenType(tokenType, driverList); });
-}
-
 const std::string kLoadable = std::string(VEXO_TEST_FIXTURE_DIR) + "/libprobe_driver.so";
 
 class DriverListTest : public ::testing::Test {
 protected:
-    void SetUp() override { State() = LibraryState{}; }
+    // The token type as jniSetTokenType sets it, with the native's copying rule.
+    int SetTokenTypeAsNative(int tokenType, const char* driverList) {
+        return test::AsNative(library_.report, Publish::statusOnly, [&](Operation& op) {
+            return SetTokenType(op, tokenType, driverList, library_.token.settings, library_.results.sdaFields);
+        });
+    }
+
+    Library library_;
 };
 
 TEST_F(DriverListTest, EmptyNamesAreSkippedAndPathsWork) {
     const std::string list = "," + kLoadable + ",," + kLoadable + ",";
     EXPECT_EQ(0, SetTokenTypeAsNative(2, list.c_str()));
-    EXPECT_EQ(0, State().status);
-    EXPECT_EQ(list, State().driverList.view());
-    ASSERT_NE(nullptr, State().sdaFields);
+    EXPECT_EQ(0, library_.report.status);
+    EXPECT_EQ(list, library_.token.settings.driverList.view());
+    ASSERT_NE(nullptr, library_.results.sdaFields);
 }
 
 TEST_F(DriverListTest, StopsAtTheFirstMissingModule) {
     const std::string list = kLoadable + ",/nowhere/first.so,/nowhere/second.so";
     EXPECT_EQ(status::driverProbeFailed, SetTokenTypeAsNative(7, list.c_str()));
-    EXPECT_EQ("No /nowhere/first.so Pkcs11 driver!", State().message.view());
-    EXPECT_EQ(TokenType::hardware, State().tokenType);
+    EXPECT_EQ("No /nowhere/first.so Pkcs11 driver!", library_.report.message.view());
+    EXPECT_EQ(TokenType::hardware, library_.token.settings.tokenType);
 
     // A later success sets status 0 but keeps the earlier message.
     EXPECT_EQ(0, SetTokenTypeAsNative(1, kLoadable.c_str()));
-    EXPECT_EQ(0, State().status);
-    EXPECT_EQ("No /nowhere/first.so Pkcs11 driver!", State().message.view());
-    EXPECT_EQ(TokenType::software, State().tokenType);
+    EXPECT_EQ(0, library_.report.status);
+    EXPECT_EQ("No /nowhere/first.so Pkcs11 driver!", library_.report.message.view());
+    EXPECT_EQ(TokenType::software, library_.token.settings.tokenType);
 }
 
 TEST_F(DriverListTest, OnlyTheFirst255CharactersAreProbed) {
@@ -49,14 +51,14 @@ TEST_F(DriverListTest, OnlyTheFirst255CharactersAreProbed) {
     const std::string filler(250, ',');
     const std::string list = filler + kLoadable;
     EXPECT_EQ(status::driverProbeFailed, SetTokenTypeAsNative(2, list.c_str()));
-    EXPECT_EQ("No " + kLoadable.substr(0, 5) + " Pkcs11 driver!", State().message.view());
+    EXPECT_EQ("No " + kLoadable.substr(0, 5) + " Pkcs11 driver!", library_.report.message.view());
 }
 
 TEST_F(DriverListTest, AFreshAttributeBlockEachTime) {
     SetTokenTypeAsNative(2, "");
-    State().sdaFields->value(2).assign("old");
+    library_.results.sdaFields->value(2).assign("old");
     SetTokenTypeAsNative(2, "");
-    EXPECT_TRUE(State().sdaFields->value(2).empty());
+    EXPECT_TRUE(library_.results.sdaFields->value(2).empty());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "main/token/soft_token.hpp"
-#include "state/library_state.hpp"
+#include "state/soft_token_state.hpp"
 #include "state/status_codes.hpp"
 #include "support/cert_fixtures.hpp"
 #include "support/operation_runner.hpp"
@@ -20,7 +20,8 @@
 namespace vexo {
 namespace {
 
-using test::AsOperation;
+using test::RunStep;
+using test::StepReport;
 using test::TempFolder;
 
 const unsigned char kSalt[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -145,7 +146,13 @@ std::vector<unsigned char> MakeFile(const FileCounts& counts) {
 
 class Pkcs12IterationsTest : public ::testing::Test {
 protected:
-    void SetUp() override { State() = LibraryState{}; }
+    StepReport LogIn(const std::string& path, const char* password) {
+        return RunStep(
+            [&](Operation& op) { return SoftTokenLogin(op, cryptoReady_, path.c_str(), password, softToken_); });
+    }
+
+    bool cryptoReady_ = false;
+    SoftTokenState softToken_;
     TempFolder dir_;
 };
 
@@ -172,9 +179,10 @@ TEST_F(Pkcs12IterationsTest, CountsOverTheBoundsAreRefusedAsAParseError) {
 
         const std::string path = dir_.file("counts.p12");
         test::WriteFile(path, bytes);
-        EXPECT_EQ(status::pkcs12ParseError, AsOperation(SoftTokenLogin, path.c_str(), kPassword)) << c.name;
-        EXPECT_EQ("PKCS12 Parse Error!", State().opMessage.view()) << c.name;
-        EXPECT_EQ(nullptr, State().softTokenKey) << c.name;
+        const StepReport login = LogIn(path, kPassword);
+        EXPECT_EQ(status::pkcs12ParseError, login.status) << c.name;
+        EXPECT_EQ("PKCS12 Parse Error!", login.message) << c.name;
+        EXPECT_EQ(nullptr, softToken_.softTokenKey) << c.name;
     }
 }
 
@@ -196,8 +204,9 @@ TEST_F(Pkcs12IterationsTest, CountsWithinTheBoundsAreLeftToTheParse) {
     test::WriteFile(path, std::vector<unsigned char>(der, der + length));
     OPENSSL_free(der);
 
-    EXPECT_EQ(status::pkcs12WrongPassword, AsOperation(SoftTokenLogin, path.c_str(), "other-pass"));
-    EXPECT_EQ("PKCS12 PINCode Error!", State().opMessage.view());
+    const StepReport login = LogIn(path, "other-pass");
+    EXPECT_EQ(status::pkcs12WrongPassword, login.status);
+    EXPECT_EQ("PKCS12 PINCode Error!", login.message);
 
     // Counts up to the bounds in every place, 2,998,194 in all, pass the check itself.
     const FileCounts within = {

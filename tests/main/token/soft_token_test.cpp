@@ -8,16 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "state/library_state.hpp"
+#include "main/token/login.hpp"
+#include "state/library.hpp"
 #include "state/status_codes.hpp"
-#include "util/base64.hpp"
 #include "support/operation_runner.hpp"
 #include "support/test_files.hpp"
+#include "util/base64.hpp"
 
 namespace vexo {
 namespace {
 
-using test::AsOperation;
+using test::RunStep;
+using test::StepReport;
 
 namespace fs = std::filesystem;
 
@@ -31,9 +33,19 @@ protected:
         ASSERT_EQ(0, std::system(command.c_str()));
     }
     static void TearDownTestSuite() { folder_.reset(); }
-    void SetUp() override { State() = LibraryState{}; }
 
     static std::string Path(const char* name) { return (dir_ / name).string(); }
+
+    SoftTokenState& softToken() { return library_.token.softToken; }
+    StepReport LogIn(const char* path, const char* password) {
+        return RunStep(
+            [&](Operation& op) { return SoftTokenLogin(op, library_.cryptoReady, path, password, softToken()); });
+    }
+    StepReport CertText(std::string& text) {
+        return RunStep([&](Operation& op) { return SoftTokenCertB64(op, softToken(), text); });
+    }
+
+    Library library_;
     static std::unique_ptr<test::TempFolder> folder_;
     static fs::path dir_;
 };
@@ -47,14 +59,15 @@ TEST_F(SoftTokenTest, CurrentAndClassicFilesLogIn) {
     } cases[] = {{"modern.p12", "modern-pass"}, {"legacy.p12", "legacy-pass"}, {"des.p12", "des-pass"}};
     const std::vector<unsigned char> der = test::ReadFile(Path("signer.der"));
     for (const auto& c : cases) {
-        { Operation op; SoftTokenReset(op); }
-        ASSERT_EQ(0, AsOperation(SoftTokenLogin, Path(c.file).c_str(), c.password)) << c.file << ": " << State().opMessage.c_str();
-        EXPECT_TRUE(State().opMessage.empty());
-        EXPECT_NE(nullptr, State().softTokenKey);
+        SoftTokenReset(softToken());
+        const StepReport login = LogIn(Path(c.file).c_str(), c.password);
+        ASSERT_EQ(0, login.status) << c.file << ": " << login.message;
+        EXPECT_TRUE(login.message.empty());
+        EXPECT_NE(nullptr, softToken().softTokenKey);
 
         // The certificate comes back as base64 of exactly the file's DER encoding.
         std::string text;
-        ASSERT_EQ(0, AsOperation(SoftTokenCertB64, text));
+        ASSERT_EQ(0, CertText(text).status);
         std::vector<unsigned char> back;
         ASSERT_TRUE(DecodeBase64Text(text.data(), text.size(), back));
         EXPECT_EQ(der, back) << c.file;
@@ -62,13 +75,13 @@ TEST_F(SoftTokenTest, CurrentAndClassicFilesLogIn) {
 }
 
 TEST_F(SoftTokenTest, FailingLoginStillInitialisesTheCryptoLibrary) {
-    EXPECT_FALSE(State().cryptoReady);
-    EXPECT_EQ(status::pkcs12FileError, AsOperation(SoftTokenLogin, Path("missing.p12").c_str(), "x"));
-    EXPECT_TRUE(State().cryptoReady);
+    EXPECT_FALSE(library_.cryptoReady);
+    EXPECT_EQ(status::pkcs12FileError, LogIn(Path("missing.p12").c_str(), "x").status);
+    EXPECT_TRUE(library_.cryptoReady);
 }
 
 TEST_F(SoftTokenTest, FailuresBeforeParsingKeepAnEarlierLogin) {
-    ASSERT_EQ(0, AsOperation(SoftTokenLogin, Path("modern.p12").c_str(), "modern-pass"));
+    ASSERT_EQ(0, LogIn(Path("modern.p12").c_str(), "modern-pass").status);
     const struct {
         const char* path;
         const char* password;
@@ -83,55 +96,66 @@ TEST_F(SoftTokenTest, FailuresBeforeParsingKeepAnEarlierLogin) {
     };
     for (const auto& c : cases) {
         const std::string path = c.path ? (*c.path ? Path(c.path) : "") : "";
-        EXPECT_EQ(c.status, AsOperation(SoftTokenLogin, c.path ? path.c_str() : nullptr, c.password)) << c.message;
-        EXPECT_EQ(c.status, State().opStatus);
-        EXPECT_EQ(c.message, State().opMessage.view());
-        EXPECT_NE(nullptr, State().softTokenCert) << c.message;
+        // Published as jniLogin publishes the software token's login.
+        const int result = test::AsNative(library_.report, Publish::statusAndMessage, [&](Operation& op) {
+            return SoftTokenLogin(op, library_.cryptoReady, c.path ? path.c_str() : nullptr, c.password, softToken());
+        });
+        EXPECT_EQ(c.status, result) << c.message;
+        EXPECT_EQ(c.status, library_.report.opStatus);
+        EXPECT_EQ(c.message, library_.report.opMessage.view());
+        EXPECT_NE(nullptr, softToken().softTokenCert) << c.message;
     }
 }
 
 TEST_F(SoftTokenTest, WrongPasswordEmptiesAnEarlierLogin) {
-    ASSERT_EQ(0, AsOperation(SoftTokenLogin, Path("modern.p12").c_str(), "modern-pass"));
+    ASSERT_EQ(0, LogIn(Path("modern.p12").c_str(), "modern-pass").status);
     for (const char* file : {"modern.p12", "legacy.p12"}) {
-        EXPECT_EQ(status::pkcs12WrongPassword, AsOperation(SoftTokenLogin, Path(file).c_str(), "wrong"));
-        EXPECT_EQ("PKCS12 PINCode Error!", State().opMessage.view());
-        EXPECT_EQ(nullptr, State().softTokenKey);
-        EXPECT_EQ(nullptr, State().softTokenCert);
+        const StepReport login = LogIn(Path(file).c_str(), "wrong");
+        EXPECT_EQ(status::pkcs12WrongPassword, login.status);
+        EXPECT_EQ("PKCS12 PINCode Error!", login.message);
+        EXPECT_EQ(nullptr, softToken().softTokenKey);
+        EXPECT_EQ(nullptr, softToken().softTokenCert);
     }
-    EXPECT_EQ(status::pkcs12WrongPassword, AsOperation(SoftTokenLogin, Path("modern.p12").c_str(), ""));
+    EXPECT_EQ(status::pkcs12WrongPassword, LogIn(Path("modern.p12").c_str(), "").status);
 }
 
 TEST_F(SoftTokenTest, ContainerWithoutCertificate) {
-    ASSERT_EQ(0, AsOperation(SoftTokenLogin, Path("nocert.p12").c_str(), "modern-pass"));
-    EXPECT_NE(nullptr, State().softTokenKey);
+    ASSERT_EQ(0, LogIn(Path("nocert.p12").c_str(), "modern-pass").status);
+    EXPECT_NE(nullptr, softToken().softTokenKey);
     std::string text = "kept";
-    EXPECT_EQ(status::pkcs12NoCert, AsOperation(SoftTokenCertB64, text));
-    EXPECT_EQ("No PKCS12 Cert!", State().opMessage.view());
+    const StepReport encoded = CertText(text);
+    EXPECT_EQ(status::pkcs12NoCert, encoded.status);
+    EXPECT_EQ("No PKCS12 Cert!", encoded.message);
     EXPECT_EQ("kept", text);
 }
 
 TEST_F(SoftTokenTest, CertificateLargerThan4096BytesIsEncodedWhole) {
-    ASSERT_EQ(0, AsOperation(SoftTokenLogin, Path("big.p12").c_str(), "big-pass"));
+    ASSERT_EQ(0, LogIn(Path("big.p12").c_str(), "big-pass").status);
     std::string text;
-    ASSERT_EQ(0, AsOperation(SoftTokenCertB64, text));
+    ASSERT_EQ(0, CertText(text).status);
     std::vector<unsigned char> der;
     ASSERT_TRUE(DecodeBase64Text(text.data(), text.size(), der));
     EXPECT_GT(der.size(), 4096u);
     const unsigned char* p = der.data();
     const Owned<X509> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
     ASSERT_NE(nullptr, cert);
-    EXPECT_EQ(0, X509_cmp(cert.get(), State().softTokenCert.get()));
+    EXPECT_EQ(0, X509_cmp(cert.get(), softToken().softTokenCert.get()));
 }
 
 TEST_F(SoftTokenTest, ResetForgetsKeyAndCertificate) {
-    ASSERT_EQ(0, AsOperation(SoftTokenLogin, Path("modern.p12").c_str(), "modern-pass"));
-    SetOpMessage("stale");
-    { Operation op; SoftTokenReset(op); }
-    EXPECT_TRUE(State().opMessage.empty());
-    EXPECT_EQ(nullptr, State().softTokenKey);
+    library_.token.settings.tokenType = TokenType::software;
+    ASSERT_EQ(0, LogIn(Path("modern.p12").c_str(), "modern-pass").status);
+    library_.report.opMessage.assign("stale");
+    library_.report.message.assign("stale");
+    // The reset as jniLogout runs it for the software token: a success that leaves no message.
+    EXPECT_EQ(0, test::AsNative(library_.report, Publish::statusAndMessage,
+                                [&](Operation& op) { return Logout(op, library_.token); }));
+    EXPECT_TRUE(library_.report.opMessage.empty());
+    EXPECT_TRUE(library_.report.message.empty());
+    EXPECT_EQ(nullptr, softToken().softTokenKey);
     std::string text;
-    EXPECT_EQ(status::pkcs12NoCert, AsOperation(SoftTokenCertB64, text));
-    EXPECT_TRUE(State().cryptoReady);
+    EXPECT_EQ(status::pkcs12NoCert, CertText(text).status);
+    EXPECT_TRUE(library_.cryptoReady);
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "state/result_storage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vexo {
+namespace {
+
+constexpr std::size_t kLarge = 1 << 20;
+
+TEST(ResultStorage, TheLargestHandedTextServesTheNextResult) {
+    ResultStorage storage;
+    HandedText large(kLarge, 'a');
+    const char* const largeBytes = large.data();
+    storage.KeepAsSpare(large);
+    EXPECT_TRUE(large.empty());
+
+    // A smaller text handed over later does not displace it.
+    HandedText small(100, 'b');
+    storage.KeepAsSpare(small);
+    EXPECT_TRUE(small.empty());
+
+    HandedText next = storage.TakeSpare();
+    EXPECT_TRUE(next.empty());
+    EXPECT_GE(next.capacity(), kLarge);
+    EXPECT_EQ(largeBytes, next.data());
+
+    // Taken once: the spare is gone until a text is kept again.
+    EXPECT_LT(storage.TakeSpare().capacity(), kLarge);
+}
+
+TEST(ResultStorage, ReplaceKeepsTheOldTextsStorage) {
+    ResultStorage storage;
+    HandedText field(kLarge, 'a');
+    const char* const oldBytes = field.data();
+    storage.Replace(field, HandedText("new result"));
+    EXPECT_EQ("new result", field);
+    const HandedText spare = storage.TakeSpare();
+    EXPECT_TRUE(spare.empty());
+    EXPECT_EQ(oldBytes, spare.data());
+}
+
+}  // namespace
+}  // namespace vexo
