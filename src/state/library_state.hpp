@@ -5,7 +5,7 @@
 #include <string>
 
 #include "p11/p11_records.hpp"
-#include "main/cert/cert_records.hpp"
+#include "state/cert_records.hpp"
 #include "util/fixed_text.hpp"
 #include "util/openssl_holders.hpp"
 #include "util/reusable_buffer.hpp"

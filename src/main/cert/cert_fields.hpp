@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "main/cert/cert_records.hpp"
-
+#include "state/cert_records.hpp"
 #include "state/operation.hpp"
 
 namespace vexo {

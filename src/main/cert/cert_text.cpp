@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "main/cert/cert_records.hpp"
+#include "state/cert_records.hpp"
 #include "util/base64.hpp"
 #include "util/der_text.hpp"
 

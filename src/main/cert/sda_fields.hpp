@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "main/cert/cert_records.hpp"
+#include "state/cert_records.hpp"
 
 namespace vexo {
 
