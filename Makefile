@@ -3,7 +3,8 @@ WINDOWS_BUILD_DIR ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build test test-asan fuzz demo bench clean install javadoc windows-deps windows test-windows
+.PHONY: all deps build test test-asan fuzz demo bench clean install javadoc windows-deps windows test-windows \
+  format format-check naming-check
 
 all: build
 
@@ -63,6 +64,19 @@ windows: windows-deps
 # The DLL under Wine, through the Windows test program.
 test-windows: windows
 	./tests/windows/run_windows_tests.sh $(WINDOWS_BUILD_DIR)
+
+# clang-format-14 with .clang-format over the C and C++ files of src/, tests/ and bench/: format-check
+# lists what is not formatted and fails if anything is; format rewrites those files.
+format-check:
+	./scripts/format.sh --check
+
+format:
+	./scripts/format.sh
+
+# clang-tidy-14's identifier naming check (.clang-tidy) over src/, with the Linux build's compile
+# database; any name off the style fails.
+naming-check: build
+	./scripts/naming-check.sh $(BUILD_DIR) $(JOBS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR)

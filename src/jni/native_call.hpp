@@ -26,7 +26,7 @@ using vexo::Publish;
 
 // What an operation that may decline to run hands back: nothing, or its result.
 using OperationResult = std::optional<int>;
-inline constexpr std::nullopt_t NotRun = std::nullopt;
+inline constexpr std::nullopt_t kNotRun = std::nullopt;
 
 namespace detail {
 
@@ -45,7 +45,7 @@ inline int ReportException(std::exception_ptr error) {
 }  // namespace detail
 
 // Runs an operation native: body() returns the operation's result (an int, or an OperationResult
-// that may be NotRun, in which case nothing is published and the native returns fallback).
+// that may be kNotRun, in which case nothing is published and the native returns fallback).
 template <typename Body>
 jint RunOperation(Publish mode, Body&& body, jint fallback = 0) {
     std::lock_guard<std::mutex> guard(NativeLock());

@@ -25,7 +25,7 @@ int PKCS11_get_attribute(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTRIB
         attribute.ulValueLen != CK_UNAVAILABLE_INFORMATION)
         rv = CKR_BUFFER_TOO_SMALL;
     if (rv != CKR_OK) {
-        PKCS11_put_error(P11Function::GetAttribute, rv);
+        PKCS11_put_error(P11Function::getAttribute, rv);
         return -1;
     }
     *length = attribute.ulValueLen;
@@ -46,7 +46,7 @@ int PKCS11_get_attribute_bn(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATT
     CK_ULONG length = kBignumAttributeCapacity;
     if (PKCS11_get_attribute(token, object, type, bytes.data(), &length) != 0) return -1;
     if (length == CK_UNAVAILABLE_INFORMATION) {
-        PKCS11_put_error(P11Function::GetAttribute, CKR_ATTRIBUTE_TYPE_INVALID);
+        PKCS11_put_error(P11Function::getAttribute, CKR_ATTRIBUTE_TYPE_INVALID);
         return -1;
     }
     BIGNUM* converted = BN_bin2bn(bytes.data(), static_cast<int>(length), number->get());

@@ -44,7 +44,7 @@ int InitCert(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object) {
 }
 
 int FindCerts(PKCS11_TOKEN* token) {
-    ObjectSearch search(token, CKO_CERTIFICATE, P11Function::EnumCerts);
+    ObjectSearch search(token, CKO_CERTIFICATE, P11Function::enumCerts);
     if (!search.started()) return -1;
     for (;;) {
         CK_OBJECT_HANDLE object = 0;

@@ -39,7 +39,7 @@ int InitKey(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_OBJECT_CLASS object
 }
 
 int FindKeys(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass) {
-    ObjectSearch search(token, objectClass, P11Function::EnumKeys);
+    ObjectSearch search(token, objectClass, P11Function::enumKeys);
     if (!search.started()) return -1;
     for (;;) {
         CK_OBJECT_HANDLE object = 0;

@@ -58,7 +58,7 @@ void ReportCryptoError() {
         reasonText = reason;
     }
     ClearOpMessage();
-    std::snprintf(s.opMessage.data(), s.opMessage.capacity, "error:%08lX:%s:%s:%s", code, libText, func ? func : "",
+    std::snprintf(s.opMessage.data(), s.opMessage.kCapacity, "error:%08lX:%s:%s:%s", code, libText, func ? func : "",
                   reasonText);
 }
 

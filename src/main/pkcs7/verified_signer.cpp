@@ -28,7 +28,7 @@ int VerifyAndReadSigner(TextArgument signedText) {
     CertFieldTexts texts;
     result = ReadTextCertFields(op, verified.signer.get(), s.sdaFields.get(), texts);
     // A signer certificate too large to be read leaves no cut, unusable text behind.
-    if (verified.signerCertText.size() < s.verifiedCert.certB64.capacity) {
+    if (verified.signerCertText.size() < s.verifiedCert.certB64.kCapacity) {
         s.verifiedCert.certB64.assign(verified.signerCertText);
     } else {
         s.verifiedCert.certB64.clear();

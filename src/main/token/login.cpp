@@ -19,7 +19,7 @@ int Login(const char* pin, const char* path) {
         s.softTokenPath.clear();
         // A path too long for the field is not cut into another file's name: the field stays
         // empty, which no file answers to.
-        if (path && std::strlen(path) < s.softTokenPath.capacity) s.softTokenPath.assign(path);
+        if (path && std::strlen(path) < s.softTokenPath.kCapacity) s.softTokenPath.assign(path);
         return SoftTokenLogin(op, path ? s.softTokenPath.c_str() : nullptr, pin);
     }
     // The login drops the token's key list, which a selection refers to.

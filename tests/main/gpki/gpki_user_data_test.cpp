@@ -50,7 +50,7 @@ protected:
     }
     // Leaves data of an earlier read in the state, to show that each read starts afresh.
     static void EarlierRead() {
-        std::memset(State().gpkiUserData.bytes, 0x5A, GpkiUserData::capacity);
+        std::memset(State().gpkiUserData.bytes, 0x5A, GpkiUserData::kCapacity);
         State().gpkiUserData.length = 100;
         State().gpkiUserData.delivered = true;
     }
