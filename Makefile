@@ -67,10 +67,10 @@ test-windows: windows
 
 # clang-format-14 with .clang-format over the C and C++ files of src/, tests/ and bench/: format-check
 # lists what is not formatted and fails if anything is; format rewrites those files.
-format-check:
+format-check: deps
 	./scripts/format.sh --check
 
-format:
+format: deps
 	./scripts/format.sh
 
 # clang-tidy-14's identifier naming check (.clang-tidy) over src/, with the Linux build's compile
