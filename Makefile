@@ -4,7 +4,8 @@ WINDOWS64_BUILD_DIR ?= build-windows64
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build test test-asan fuzz demo bench clean install javadoc windows-deps windows windows64 test-windows
+.PHONY: all deps build test test-asan fuzz demo bench clean install javadoc windows-deps windows windows64 \
+  test-windows format format-check naming-check
 
 all: build
 
@@ -72,6 +73,19 @@ windows64: windows-deps
 # and their export tables compared.
 test-windows: windows windows64
 	./tests/windows/run_windows_tests.sh $(WINDOWS_BUILD_DIR) $(WINDOWS64_BUILD_DIR)
+
+# clang-format-14 with .clang-format over the C and C++ files of src/, tests/ and bench/: format-check
+# lists what is not formatted and fails if anything is; format rewrites those files.
+format-check: deps
+	./scripts/format.sh --check
+
+format: deps
+	./scripts/format.sh
+
+# clang-tidy-14's identifier naming check (.clang-tidy) over src/, with the Linux build's compile
+# database; any name off the style fails.
+naming-check: build
+	./scripts/naming-check.sh $(BUILD_DIR) $(JOBS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(WINDOWS64_BUILD_DIR)

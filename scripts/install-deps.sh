@@ -15,6 +15,7 @@ packages=(
   pcscd libpcsclite-dev vsmartcard-vpcd
   libbcprov-java libbcpkix-java
   gnuplot-nox python3 time
+  clang-format-14 clang-tidy-14
 )
 
 missing=()

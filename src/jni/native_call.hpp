@@ -27,7 +27,7 @@ using vexo::Publish;
 
 // What an operation that may decline to run hands back: nothing, or its result.
 using OperationResult = std::optional<int>;
-inline constexpr std::nullopt_t NotRun = std::nullopt;
+inline constexpr std::nullopt_t kNotRun = std::nullopt;
 
 namespace detail {
 
@@ -47,7 +47,7 @@ inline int ReportException(Operation& op, std::exception_ptr error) {
 }  // namespace detail
 
 // Runs an operation native: body(library, op) runs the operation in the scope op and returns its
-// result (an int, or an OperationResult that may be NotRun, in which case nothing is published and
+// result (an int, or an OperationResult that may be kNotRun, in which case nothing is published and
 // the native returns fallback). The result and op's message are published by the rule of mode.
 template <typename Body>
 jint RunOperation(Publish mode, Body&& body, jint fallback = 0) {

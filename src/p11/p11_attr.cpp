@@ -25,7 +25,7 @@ CK_RV PKCS11_get_attribute(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTR
         attribute.ulValueLen != CK_UNAVAILABLE_INFORMATION)
         rv = CKR_BUFFER_TOO_SMALL;
     if (rv != CKR_OK) {
-        PKCS11_put_error(P11Function::GetAttribute, rv);
+        PKCS11_put_error(P11Function::getAttribute, rv);
         return rv;
     }
     *length = attribute.ulValueLen;
@@ -46,7 +46,7 @@ CK_RV PKCS11_get_attribute_bn(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_A
     const CK_RV rv = PKCS11_get_attribute(token, object, type, bytes.data(), &length);
     if (rv != CKR_OK) return rv;
     if (length == CK_UNAVAILABLE_INFORMATION) {
-        PKCS11_put_error(P11Function::GetAttribute, CKR_ATTRIBUTE_TYPE_INVALID);
+        PKCS11_put_error(P11Function::getAttribute, CKR_ATTRIBUTE_TYPE_INVALID);
         return CKR_ATTRIBUTE_TYPE_INVALID;
     }
     BIGNUM* converted = BN_bin2bn(bytes.data(), static_cast<int>(length), number->get());

@@ -44,7 +44,7 @@ CK_RV InitCert(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object) {
 }
 
 CK_RV FindCerts(PKCS11_TOKEN* token) {
-    ObjectSearch search(token, CKO_CERTIFICATE, P11Function::EnumCerts);
+    ObjectSearch search(token, CKO_CERTIFICATE, P11Function::enumCerts);
     if (search.startResult() != CKR_OK) return search.startResult();
     for (;;) {
         CK_OBJECT_HANDLE object = 0;

@@ -42,7 +42,7 @@ CK_RV InitKey(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_OBJECT_CLASS obje
 }
 
 CK_RV FindKeys(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass) {
-    ObjectSearch search(token, objectClass, P11Function::EnumKeys);
+    ObjectSearch search(token, objectClass, P11Function::enumKeys);
     if (search.startResult() != CKR_OK) return search.startResult();
     for (;;) {
         CK_OBJECT_HANDLE object = 0;

@@ -32,13 +32,13 @@ Pkcs11CtxPtr PKCS11_CTX_new() {
 CK_RV PKCS11_CTX_load(PKCS11_CTX* ctx, const char* fileName) {
     PKCS11_CTX_PRIV& priv = *ctx->priv;
     if (priv.module) {
-        PKCS11_put_error(P11Function::CtxLoad, kReasonAlreadyLoaded);
+        PKCS11_put_error(P11Function::ctxLoad, kReasonAlreadyLoaded);
         return kReasonAlreadyLoaded;
     }
     CK_FUNCTION_LIST_PTR functionList = nullptr;
     Pkcs11ModulePtr module = PKCS11_load_module(fileName, &functionList);
     if (!module || !functionList) {
-        PKCS11_put_error(P11Function::CtxLoad, kReasonUnableToLoadModule);
+        PKCS11_put_error(P11Function::ctxLoad, kReasonUnableToLoadModule);
         return kReasonUnableToLoadModule;
     }
     priv.module = std::move(module);
@@ -47,7 +47,7 @@ CK_RV PKCS11_CTX_load(PKCS11_CTX* ctx, const char* fileName) {
     // No locking callbacks: the layer calls the driver from one thread at a time.
     CK_RV rv = PKCS11_call_driver(functionList->C_Initialize, nullptr);
     if (rv != CKR_OK) {
-        PKCS11_put_error(P11Function::CtxLoad, rv);
+        PKCS11_put_error(P11Function::ctxLoad, rv);
         return rv;
     }
     // The list belongs to the module; the shared pointer only tells slots that it is live.
@@ -57,7 +57,7 @@ CK_RV PKCS11_CTX_load(PKCS11_CTX* ctx, const char* fileName) {
     CK_INFO info{};
     rv = PKCS11_call_driver(functionList->C_GetInfo, &info);
     if (rv != CKR_OK) {
-        PKCS11_put_error(P11Function::CtxLoad, rv);
+        PKCS11_put_error(P11Function::ctxLoad, rv);
         return rv;
     }
     ctx->manufacturer = PKCS11_dup_trimmed(info.manufacturerID, sizeof info.manufacturerID);

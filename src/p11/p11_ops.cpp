@@ -64,14 +64,14 @@ int SignWithKeySize(int length, const unsigned char* input, unsigned char* out, 
     CK_RV rv = call.functions ? PKCS11_call_driver(call.functions->C_SignInit, call.session, &mechanism, call.object)
                               : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
-        PKCS11_put_error(P11Function::RsaSign, rv);
+        PKCS11_put_error(P11Function::rsaSign, rv);
         return -1;
     }
     CK_ULONG signatureLength = static_cast<CK_ULONG>(size);
     rv = PKCS11_call_driver(call.functions->C_Sign, call.session, const_cast<unsigned char*>(input),
                             static_cast<CK_ULONG>(length), out, &signatureLength);
     if (rv != CKR_OK) {
-        PKCS11_put_error(P11Function::RsaSign, rv);
+        PKCS11_put_error(P11Function::rsaSign, rv);
         return -1;
     }
     return signatureLength == static_cast<CK_ULONG>(size) ? size : -1;
@@ -116,14 +116,14 @@ int PKCS11_rsa_decrypt(int length, const unsigned char* input, unsigned char* ou
     CK_RV rv = call.functions ? PKCS11_call_driver(call.functions->C_DecryptInit, call.session, &mechanism, call.object)
                               : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
-        PKCS11_put_error(P11Function::RsaDecrypt, rv);
+        PKCS11_put_error(P11Function::rsaDecrypt, rv);
         return 0;
     }
     CK_ULONG plainLength = outCapacity;
     rv = PKCS11_call_driver(call.functions->C_Decrypt, call.session, const_cast<unsigned char*>(input),
                             static_cast<CK_ULONG>(length), out, &plainLength);
     if (rv != CKR_OK) {
-        PKCS11_put_error(P11Function::RsaDecrypt, rv);
+        PKCS11_put_error(P11Function::rsaDecrypt, rv);
         return 0;
     }
     // A driver that claims more than the room it was given is not believed.

@@ -43,10 +43,10 @@ int PrivateDecryptEntry(int length, const unsigned char* from, unsigned char* to
 int SignEntry(int digestNid, const unsigned char* digest, unsigned int digestLength,
               unsigned char* signature, unsigned int* signatureLength, const RSA* rsa) {
     // 0 is the sign entry's failure.
-    const int signed_ = CalledFromC([&] {
+    const int signResult = CalledFromC([&] {
         return PKCS11_rsa_sign_digest(digestNid, digest, digestLength, signature, signatureLength, TokenKeyOf(rsa));
     });
-    return signed_ < 0 ? 0 : signed_;
+    return signResult < 0 ? 0 : signResult;
 }
 
 RSA_METHOD* tokenRsaMethod = nullptr;
@@ -100,7 +100,7 @@ int PKCS11_rsa_verify(int digestNid, const unsigned char* digest, unsigned int d
                       const unsigned char* signature, unsigned int signatureLength,
                       const RSA* rsa) {
     if (!RSA_test_flags(rsa, kRsaFlagSignVer)) {
-        PKCS11_put_error(P11Function::RsaVerify, kReasonNotSupported);
+        PKCS11_put_error(P11Function::rsaVerify, kReasonNotSupported);
         return 0;
     }
     // OpenSSL 3's RSA_verify would come straight back to this entry, so the check runs on a plain

@@ -24,13 +24,13 @@ std::shared_ptr<const CK_FUNCTION_LIST> PKCS11_slot_driver(const PKCS11_SLOT* sl
 CK_RV PKCS11_enum_slots(PKCS11_CTX* ctx, Pkcs11SlotArray* slots, unsigned int* count) {
     CK_FUNCTION_LIST_PTR functions = ctx->priv->functionList;
     if (!functions) {
-        PKCS11_put_error(P11Function::EnumSlots, CKR_CRYPTOKI_NOT_INITIALIZED);
+        PKCS11_put_error(P11Function::enumSlots, CKR_CRYPTOKI_NOT_INITIALIZED);
         return CKR_CRYPTOKI_NOT_INITIALIZED;
     }
     CK_ULONG slotCount = 0;
     CK_RV rv = PKCS11_call_driver(functions->C_GetSlotList, CK_FALSE, nullptr, &slotCount);
     if (rv != CKR_OK) {
-        PKCS11_put_error(P11Function::EnumSlots, rv);
+        PKCS11_put_error(P11Function::enumSlots, rv);
         return rv;
     }
     // No driver has more slots than this; a larger count would only size a huge allocation.
@@ -43,7 +43,7 @@ CK_RV PKCS11_enum_slots(PKCS11_CTX* ctx, Pkcs11SlotArray* slots, unsigned int* c
     }
     rv = PKCS11_call_driver(functions->C_GetSlotList, CK_FALSE, ids.data(), &slotCount);
     if (rv != CKR_OK) {
-        PKCS11_put_error(P11Function::EnumSlots, rv);
+        PKCS11_put_error(P11Function::enumSlots, rv);
         return rv;
     }
     // A driver may report fewer slots the second time, never more than the list holds.
@@ -64,7 +64,7 @@ CK_RV PKCS11_init_slot(PKCS11_CTX* ctx, PKCS11_SLOT* slot, CK_SLOT_ID slotId) {
     CK_SLOT_INFO info{};
     CK_RV rv = PKCS11_call_driver(ctx->priv->functionList->C_GetSlotInfo, slotId, &info);
     if (rv != CKR_OK) {
-        PKCS11_put_error(P11Function::EnumSlots, rv);
+        PKCS11_put_error(P11Function::enumSlots, rv);
         return rv;
     }
     auto priv = std::make_unique<PKCS11_SLOT_PRIV>();
@@ -99,7 +99,7 @@ CK_RV PKCS11_check_token(PKCS11_CTX* ctx, PKCS11_SLOT* slot) {
     if (rv != CKR_OK) {
         // An empty record would look like a token without a label; the slot keeps none.
         slot->token.reset();
-        PKCS11_put_error(P11Function::CheckToken, rv);
+        PKCS11_put_error(P11Function::checkToken, rv);
         return rv;
     }
     priv->slot = slot;
@@ -122,7 +122,7 @@ CK_RV PKCS11_get_token_info(const PKCS11_SLOT* slot, CK_TOKEN_INFO* info) {
     const CK_RV rv = functions ? PKCS11_call_driver(functions->C_GetTokenInfo, slot->priv->slotId, info)
                                : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
-        PKCS11_put_error(P11Function::CheckToken, rv);
+        PKCS11_put_error(P11Function::checkToken, rv);
         return rv;
     }
     return CKR_OK;
@@ -158,7 +158,7 @@ PKCS11_SLOT* PKCS11_find_token_slot(PKCS11_SLOT* slots, unsigned int count, cons
         if (token && token->label && label && std::strcmp(token->label.get(), label) == 0)
             found = &slots[i];  // a later match wins
     }
-    if (!found) PKCS11_put_error(P11Function::FindTokenSlot, kReasonNoTokenAvailable);
+    if (!found) PKCS11_put_error(P11Function::findTokenSlot, kReasonNoTokenAvailable);
     return found;
 }
 
@@ -171,7 +171,7 @@ CK_RV PKCS11_open_session(PKCS11_SLOT* slot) {
                                               &priv.sessionHandle)
                          : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
-        PKCS11_put_error(P11Function::OpenSession, rv);
+        PKCS11_put_error(P11Function::openSession, rv);
         return rv;
     }
     priv.sessionOpen = true;
@@ -202,7 +202,7 @@ CK_RV PKCS11_login(PKCS11_SLOT* slot, const char* pin) {
         priv.userLoggedIn = true;
         return CKR_OK;
     }
-    PKCS11_put_error(P11Function::Login, rv);
+    PKCS11_put_error(P11Function::login, rv);
     return rv;
 }
 
@@ -210,14 +210,14 @@ CK_RV PKCS11_logout(PKCS11_SLOT* slot) {
     PKCS11_SLOT_PRIV& priv = *slot->priv;
     if (slot->token) PKCS11_destroy_keys(slot->token.get());
     if (!priv.sessionOpen) {
-        PKCS11_put_error(P11Function::Logout, kReasonNoSessionOpen);
+        PKCS11_put_error(P11Function::logout, kReasonNoSessionOpen);
         return kReasonNoSessionOpen;
     }
     auto functions = PKCS11_slot_driver(slot);
     CK_RV rv = functions ? PKCS11_call_driver(functions->C_Logout, priv.sessionHandle)
                          : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
-        PKCS11_put_error(P11Function::Logout, rv);
+        PKCS11_put_error(P11Function::logout, rv);
         return rv;
     }
     priv.userLoggedIn = false;

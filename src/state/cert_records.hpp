@@ -10,12 +10,12 @@ namespace vexo {
 // laid out one after the other as type 1, value 1, type 2, value 2, type 3, value 3. Callers read
 // the block by these fixed offsets, so the sizes are part of its form.
 struct SdaFields {
-    static constexpr std::size_t textCapacity = 255;
-    static constexpr std::size_t textCount = 6;
-    FixedText<textCapacity> texts[textCount];
+    static constexpr std::size_t kTextCapacity = 255;
+    static constexpr std::size_t kTextCount = 6;
+    FixedText<kTextCapacity> texts[kTextCount];
 
-    FixedText<textCapacity>& type(int pair) { return texts[2 * (pair - 1)]; }
-    FixedText<textCapacity>& value(int pair) { return texts[2 * (pair - 1) + 1]; }
+    FixedText<kTextCapacity>& type(int pair) { return texts[2 * (pair - 1)]; }
+    FixedText<kTextCapacity>& value(int pair) { return texts[2 * (pair - 1) + 1]; }
 };
 static_assert(sizeof(SdaFields) == 1530, "the attribute block is six 255-byte texts");
 

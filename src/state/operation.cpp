@@ -50,7 +50,7 @@ void TakeEarliestCryptoError(OperationMessage& text) {
         reasonText = reason;
     }
     text.clear();
-    std::snprintf(text.data(), text.capacity, "error:%08lX:%s:%s:%s", code, libText, func ? func : "", reasonText);
+    std::snprintf(text.data(), text.kCapacity, "error:%08lX:%s:%s:%s", code, libText, func ? func : "", reasonText);
 }
 
 }  // namespace vexo

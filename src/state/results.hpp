@@ -10,10 +10,10 @@ namespace vexo {
 
 // The GPKI user data of the last read through the card library.
 struct GpkiUserData {
-    static constexpr std::size_t capacity = 4096;
-    unsigned char bytes[capacity] = {};
+    static constexpr std::size_t kCapacity = 4096;
+    unsigned char bytes[kCapacity] = {};
     // The bytes of the data that count; the capacity until a read delivers less.
-    std::size_t length = capacity;
+    std::size_t length = kCapacity;
     // Whether the bytes count at all: a read succeeded, or a failed one reported fewer bytes than
     // the capacity. A successful read of all 4096 bytes keeps its data.
     bool delivered = false;

@@ -4,6 +4,9 @@
 // one of these messages; the crypto library's own codes only ever appear inside message texts.
 namespace vexo {
 
+// The codes and messages read as status::name and msg::name, like the members of an enumeration,
+// so they are named as enumerators are (lowerCamel), not as constants.
+// NOLINTBEGIN(readability-identifier-naming)
 namespace status {
 inline constexpr int ok = 0;
 
@@ -164,5 +167,6 @@ inline constexpr const char* gpkiNoCardLibrary = "readUserData no ICCDFCDLL.dll!
 inline constexpr const char* notEnoughMemory = "not enough memory!!";
 inline constexpr const char* internalError = "internal error!!";
 }  // namespace msg
+// NOLINTEND(readability-identifier-naming)
 
 }  // namespace vexo

@@ -13,7 +13,7 @@ class FixedText {
     static_assert(Capacity > 0, "a text field needs room for its terminator");
 
 public:
-    static constexpr std::size_t capacity = Capacity;
+    static constexpr std::size_t kCapacity = Capacity;
 
     void assign(std::string_view text) {
         std::size_t n = text.size() < Capacity - 1 ? text.size() : Capacity - 1;

@@ -19,16 +19,16 @@ TEST_F(ContextLoad, LayerErrorsNameTheLibraryTheFunctionAndTheReason) {
     PKCS11_load_error_strings();
     PKCS11_load_error_strings();  // the second call changes nothing
 
-    PKCS11_put_error(P11Function::Login, CKR_PIN_INCORRECT);
+    PKCS11_put_error(P11Function::login, CKR_PIN_INCORRECT);
     EXPECT_EQ("error:400000A0:PKCS11 library:PKCS11_login:PIN incorrect", ReportedErrorText());
 
     // Function 50 has no text of its own; vendor codes keep their low 12 bits.
-    PKCS11_put_error(P11Function::FindTokenSlot, kReasonNoTokenAvailable);
+    PKCS11_put_error(P11Function::findTokenSlot, kReasonNoTokenAvailable);
     EXPECT_EQ("error:40000407:PKCS11 library:func(50):no token available", ReportedErrorText());
-    PKCS11_put_error(P11Function::RsaSign, 0x80000101UL);
+    PKCS11_put_error(P11Function::rsaSign, 0x80000101UL);
     EXPECT_EQ("error:40000101:PKCS11 library:PKCS11_rsa_sign:User not logged in",
               ReportedErrorText());
-    PKCS11_put_error(P11Function::GetAttribute, CKR_BUFFER_TOO_SMALL);
+    PKCS11_put_error(P11Function::getAttribute, CKR_BUFFER_TOO_SMALL);
     EXPECT_EQ("error:40000150:PKCS11 library:PKCS11_get_attribute:Buffer too small",
               ReportedErrorText());
     EXPECT_EQ(0UL, ERR_peek_error());

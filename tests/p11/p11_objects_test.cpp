@@ -383,7 +383,7 @@ TEST_F(FakeObjects, BuildingAKeyHolderClearsTheErrorQueue) {
     PKCS11_KEY* keys = nullptr;
     unsigned int count = 0;
     ASSERT_EQ(CKR_OK, PKCS11_enum_keys(token, &keys, &count));
-    PKCS11_put_error(P11Function::Login, CKR_PIN_INCORRECT);
+    PKCS11_put_error(P11Function::login, CKR_PIN_INCORRECT);
     EVP_PKEY* holder = PKCS11_get_private_key(&keys[0]);
     ASSERT_NE(nullptr, holder);
     EXPECT_EQ(0UL, ERR_peek_error());

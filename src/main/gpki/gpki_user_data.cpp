@@ -30,15 +30,15 @@ std::optional<int> ReadGPKIUserData(Operation& op, CardType cardType, const char
     const char* firstText = first ? first : "";
     const char* secondText = second ? second : "";
     const auto firstLength = static_cast<std::int32_t>(std::strlen(firstText));
-    std::int32_t count = static_cast<std::int32_t>(GpkiUserData::capacity);
+    std::int32_t count = static_cast<std::int32_t>(GpkiUserData::kCapacity);
     const std::int32_t result = readUserData(0, firstText, firstLength, secondText, data.bytes, &count);
 
     // A count beyond the buffer counts as the whole buffer and a negative one as nothing, so that
     // no byte past the buffer is ever read.
-    data.length = count < 0 ? 0 : std::min(static_cast<std::size_t>(count), GpkiUserData::capacity);
+    data.length = count < 0 ? 0 : std::min(static_cast<std::size_t>(count), GpkiUserData::kCapacity);
     if (result != 0) {
         // A failed read keeps what the card library left; it counts only when it reported a length.
-        data.delivered = data.length < GpkiUserData::capacity;
+        data.delivered = data.length < GpkiUserData::kCapacity;
         return op.Fail(result, "");  // the card library's own code, without a text of ours
     }
     // The trailing fill goes; the first two bytes always stay, and data without fill keeps its

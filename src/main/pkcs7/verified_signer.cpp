@@ -29,7 +29,7 @@ void KeepVerifiedSigner(VerifiedSigner&& verified, Results& results) {
     *results.sdaFields = verified.sdaFields;
 
     CertTexts& kept = results.verifiedCert;
-    if (verified.certText.size() < kept.certB64.capacity) {
+    if (verified.certText.size() < kept.certB64.kCapacity) {
         kept.certB64.assign(verified.certText);
     } else {
         kept.certB64.clear();

@@ -47,7 +47,7 @@ struct SelectionTexts {
 
 // A certificate text is stored whole or not at all: a cut one would decode to nothing usable.
 void StoreCertText(const std::string& text, FixedText<kCertTextCapacity>& field) {
-    if (text.size() < field.capacity) {
+    if (text.size() < field.kCapacity) {
         field.assign(text);
     } else {
         field.clear();

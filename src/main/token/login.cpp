@@ -16,7 +16,7 @@ int Login(Operation& op, bool& cryptoReady, TokenSession& token, const char* pin
         kept.clear();
         // A path too long for the field is not cut into another file's name: the field stays
         // empty, which no file answers to.
-        if (path && std::strlen(path) < kept.capacity) kept.assign(path);
+        if (path && std::strlen(path) < kept.kCapacity) kept.assign(path);
         return SoftTokenLogin(op, cryptoReady, path ? kept.c_str() : nullptr, pin, token.softToken);
     }
     // The login drops the token's key list, which a selection refers to.

@@ -53,7 +53,7 @@ protected:
     }
     // Leaves data of an earlier read, to show that each read starts afresh.
     void EarlierRead() {
-        std::memset(data_.bytes, 0x5A, GpkiUserData::capacity);
+        std::memset(data_.bytes, 0x5A, GpkiUserData::kCapacity);
         data_.length = 100;
         data_.delivered = true;
     }
