@@ -13,8 +13,8 @@ constexpr unsigned char kOctetString = 0x04;
 
 bool FrameSignedData(const unsigned char* der, std::size_t derLength, std::size_t contentLength,
                      SignedDataFrame& frame) {
-    // The encoder's own output: strict DER, nothing after it, and an inner content info that holds
-    // only its type.
+    // The encoder's own output: headers read strictly, nothing after it, and an inner content info that
+    // holds only its type.
     SignedDataLayout layout;
     if (!ReadSignedDataLayout(der, derLength, DerHeaderRules::strict, layout) || layout.contentInfo.end != derLength ||
         layout.hasContent)
