@@ -84,6 +84,13 @@ def main():
         for mode in (0, 1, 2):
             write(os.path.join(out, "verify"), "%s-%d" % (name, mode), bytes([mode]) + data)
 
+    # The split and the frame: the signed-data fixtures, read as attached signed data by the one and,
+    # after a first byte for the content's length, as signed data without content by the other.
+    for name in signed:
+        data = read(os.path.join(certs, name))
+        write(os.path.join(out, "split_frame"), name, data)
+        write(os.path.join(out, "split_frame"), name + "-framed", bytes([40]) + data)
+
     # Enveloping: a certificate and some data, split by the first byte.
     for name in ("signer", "ec", "big"):
         der = ders[name]

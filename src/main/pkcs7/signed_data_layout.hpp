@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "util/der_header.hpp"
+
+namespace vexo {
+
+// One element of an encoding, by offsets into it.
+struct DerElement {
+    unsigned char tag = 0;  // its identifier octet, as the reading's rules see it
+    std::size_t start = 0;  // the first octet of its header
+    std::size_t contentStart = 0;
+    std::size_t end = 0;  // just past its content
+
+    std::size_t size() const { return end - start; }
+    std::size_t contentLength() const { return end - contentStart; }
+};
+
+// Where the parts of PKCS#7 signed data lie in its encoding:
+//   ContentInfo { contentType, [0] SignedData { version, digestAlgorithms,
+//     ContentInfo { data, [0] OCTET STRING content (when inside) }, what follows... } }
+// The elements after the inner content info (certificates, signer infos) are not read.
+struct SignedDataLayout {
+    DerElement contentInfo;
+    DerElement contentType;  // any object identifier; signedDataType says whether it is signedData
+    DerElement explicitSignedData;
+    DerElement signedData;
+    DerElement version;           // any element
+    DerElement digestAlgorithms;  // any element
+    DerElement innerContentInfo;
+    DerElement innerContentType;  // always data
+    bool signedDataType = false;
+    bool hasContent = false;  // the two below are read only then
+    DerElement explicitContent;
+    DerElement content;
+};
+
+// Reads the layout of the encoding in der[0..length) under the given header rules. False when it
+// does not have that shape: the inner content info then holds only its type, data, or that type and
+// one primitive OCTET STRING in an explicit [0]. Bytes after the outer content info are left
+// unread for the caller to judge.
+bool ReadSignedDataLayout(const unsigned char* der, std::size_t length, DerHeaderRules rules, SignedDataLayout& layout);
+
+// Appends the encoding of the same signed data up to the content of its inner content info, that
+// inner content info having innerContentLength content octets instead, every enclosing length made
+// anew in the shortest form. What follows is the caller's: the inner content, then the bytes
+// der[innerContentInfo.end..signedData.end).
+void AppendSignedDataHead(std::vector<unsigned char>& out, const unsigned char* der, const SignedDataLayout& layout,
+                          std::size_t innerContentLength);
+
+}  // namespace vexo
