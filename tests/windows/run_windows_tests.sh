@@ -79,9 +79,14 @@ ossl x509 -in "$work/certs/signer.pem" -outform DER | base64 -w0 >"$in/verify/si
 # What the stand-in GPKI card library delivers.
 printf 'data 0A0B0C\nfill FF 256\n' >"$in/gpki-answer.txt"
 
-# The natives the Java class declares.
-sed -n 's/.* native [^(]* \([A-Za-z0-9_]*\)(.*/\1/p' "$root/java/com/zelk/pkcs11/intf/jni/lib.java" | sort -u |
-    sed 's/^/Java_com_zelk_pkcs11_intf_jni_lib_/' >"$in/expected-exports.txt"
+# The natives the Java classes declare: the specified class and the library's extension class.
+natives_of() {
+    sed -n 's/.* native [^(]* \([A-Za-z0-9_]*\)(.*/\1/p' "$1" | sort -u | sed "s/^/$2/"
+}
+{
+    natives_of "$root/java/com/zelk/pkcs11/intf/jni/lib.java" Java_com_zelk_pkcs11_intf_jni_lib_
+    natives_of "$root/java/com/zelk/pkcs11/intf/jni/ext/Natives.java" Java_com_zelk_pkcs11_intf_jni_ext_Natives_
+} | sort -u >"$in/expected-exports.txt"
 
 mkdir -p "$work/locale"
 localedef -i ko_KR -f UTF-8 "$work/locale/ko_KR.UTF-8" 2>>"$log" || { cat "$log" >&2; exit 1; }
