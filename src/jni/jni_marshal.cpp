@@ -3,7 +3,6 @@
 #include <openssl/crypto.h>
 #include <cstring>
 
-
 namespace vexo::jni {
 namespace {
 

@@ -78,10 +78,10 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSymDecrypt(JNIEnv* e
         // so that it is pinned for the decoding pass only, not through the cipher's.
         ArrayView cipherText(env, text, textLength);
         std::string plainText;
-        const int result = vexo::SymDecrypt(
-            op, CipherContext{lib.cryptoReady, lib.results.storage}, keyBytes.bytes(), keyBytes.size(),
-            vexo::TextArgument(reinterpret_cast<const char*>(cipherText.bytes()), cipherText.size()), plainText,
-            [&] { cipherText.Release(); });
+        const int result =
+            vexo::SymDecrypt(op, CipherContext{lib.cryptoReady, lib.results.storage}, keyBytes.bytes(), keyBytes.size(),
+                             vexo::TextArgument(reinterpret_cast<const char*>(cipherText.bytes()), cipherText.size()),
+                             plainText, [&] { cipherText.Release(); });
         return KeepOnSuccess(result, lib.results.storage, lib.results.symDecryptedData, std::move(plainText));
     });
 }

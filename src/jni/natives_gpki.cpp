@@ -20,12 +20,13 @@ using vexo::jni::TextToJava;
 extern "C" {
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetGPKICardNo(JNIEnv* env, jclass) {
-    return RunOperationGetter<jbyteArray>(Publish::statusAndMessage, [&](Library& lib, Operation& op, jbyteArray& array) {
-        vexo::GpkiCardNumber number;
-        const int result = vexo::GetPKICardNo(op, lib.token.card, number);
-        array = TextToJava(env, number.view());
-        return result;
-    });
+    return RunOperationGetter<jbyteArray>(Publish::statusAndMessage,
+                                          [&](Library& lib, Operation& op, jbyteArray& array) {
+                                              vexo::GpkiCardNumber number;
+                                              const int result = vexo::GetPKICardNo(op, lib.token.card, number);
+                                              array = TextToJava(env, number.view());
+                                              return result;
+                                          });
 }
 
 // On a card of type 1 status and message take the card library's result and an empty text; on

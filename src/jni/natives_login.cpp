@@ -25,7 +25,8 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniLogin(JNIEnv* env, j
 }
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniLogout(JNIEnv*, jclass) {
-    return RunOperation(Publish::statusAndMessage, [](Library& lib, Operation& op) { return vexo::Logout(op, lib.token); });
+    return RunOperation(Publish::statusAndMessage,
+                        [](Library& lib, Operation& op) { return vexo::Logout(op, lib.token); });
 }
 
 }  // extern "C"

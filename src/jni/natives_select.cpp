@@ -27,27 +27,33 @@ JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetCertFinger(
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSelectedCertB64(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&](Library& lib) { return TextToJava(env, lib.token.selection.selectedCert.certB64.view()); });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return TextToJava(env, lib.token.selection.selectedCert.certB64.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSelectedCertSerial(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&](Library& lib) { return TextToJava(env, lib.token.selection.selectedCert.serial.view()); });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return TextToJava(env, lib.token.selection.selectedCert.serial.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSelectedCertSubject(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&](Library& lib) { return TextToJava(env, lib.token.selection.selectedCert.subject.view()); });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return TextToJava(env, lib.token.selection.selectedCert.subject.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSelectedCertIssuer(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&](Library& lib) { return TextToJava(env, lib.token.selection.selectedCert.issuer.view()); });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return TextToJava(env, lib.token.selection.selectedCert.issuer.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSelectedCertNotBefore(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&](Library& lib) { return TextToJava(env, lib.token.selection.selectedCert.notBefore.view()); });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return TextToJava(env, lib.token.selection.selectedCert.notBefore.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSelectedCertNotAfter(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&](Library& lib) { return TextToJava(env, lib.token.selection.selectedCert.notAfter.view()); });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return TextToJava(env, lib.token.selection.selectedCert.notAfter.view()); });
 }
 
 }  // extern "C"

@@ -38,13 +38,13 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniVerifyPKCS7(JNIEnv* 
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedContent(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&](Library& lib) {
-        return vexo::jni::HandOverToJava(env, lib.results.storage, lib.results.verifiedContent);
-    });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return vexo::jni::HandOverToJava(env, lib.results.storage, lib.results.verifiedContent); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertB64(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&](Library& lib) { return TextToJava(env, lib.results.verifiedCert.certB64.view()); });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return TextToJava(env, lib.results.verifiedCert.certB64.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertSerial(JNIEnv* env, jclass) {
@@ -52,7 +52,8 @@ JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCer
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertSubject(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&](Library& lib) { return TextToJava(env, lib.results.verifiedCert.subject.view()); });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return TextToJava(env, lib.results.verifiedCert.subject.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertIssuer(JNIEnv* env, jclass) {
@@ -60,11 +61,13 @@ JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCer
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertNotBefore(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&](Library& lib) { return TextToJava(env, lib.results.verifiedCert.notBefore.view()); });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return TextToJava(env, lib.results.verifiedCert.notBefore.view()); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertNotAfter(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&](Library& lib) { return TextToJava(env, lib.results.verifiedCert.notAfter.view()); });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return TextToJava(env, lib.results.verifiedCert.notAfter.view()); });
 }
 
 }  // extern "C"

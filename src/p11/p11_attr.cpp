@@ -16,13 +16,12 @@ CK_RV PKCS11_get_attribute(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTR
     PKCS11_SLOT* slot = token->priv->slot;
     auto functions = PKCS11_slot_driver(slot);
     CK_ATTRIBUTE attribute{type, buffer, *length};
-    CK_RV rv = functions ? PKCS11_call_driver(functions->C_GetAttributeValue,
-                                              slot->priv->sessionHandle, object, &attribute, 1)
-                         : CKR_CRYPTOKI_NOT_INITIALIZED;
+    CK_RV rv =
+        functions ? PKCS11_call_driver(functions->C_GetAttributeValue, slot->priv->sessionHandle, object, &attribute, 1)
+                  : CKR_CRYPTOKI_NOT_INITIALIZED;
     // A length beyond the buffer from a driver that claims success would send readers past its
     // end. CK_UNAVAILABLE_INFORMATION is passed on for the caller to judge.
-    if (rv == CKR_OK && attribute.ulValueLen > *length &&
-        attribute.ulValueLen != CK_UNAVAILABLE_INFORMATION)
+    if (rv == CKR_OK && attribute.ulValueLen > *length && attribute.ulValueLen != CK_UNAVAILABLE_INFORMATION)
         rv = CKR_BUFFER_TOO_SMALL;
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::getAttribute, rv);
@@ -81,8 +80,8 @@ CryptoText PKCS11_read_label(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object) {
     return label;
 }
 
-void PKCS11_read_ids(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CryptoBytes* id, int* idLength,
-                     unsigned char* rawId, CK_ULONG* rawIdLength) {
+void PKCS11_read_ids(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CryptoBytes* id, int* idLength, unsigned char* rawId,
+                     CK_ULONG* rawIdLength) {
     unsigned char bytes[kRawIdCapacity];
     CK_ULONG length = kRawIdCapacity;
     id->reset();

@@ -33,7 +33,7 @@ CryptoText PKCS11_read_label(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object);
 // Reads the object's CKA_ID twice: a copy into id and idLength, and into rawId (at most
 // kRawIdCapacity - 1 bytes) and rawIdLength. A read that fails leaves none and 0, with its error
 // queued.
-void PKCS11_read_ids(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CryptoBytes* id, int* idLength,
-                     unsigned char* rawId, CK_ULONG* rawIdLength);
+void PKCS11_read_ids(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CryptoBytes* id, int* idLength, unsigned char* rawId,
+                     CK_ULONG* rawIdLength);
 
 }  // namespace vexo

@@ -38,8 +38,7 @@ CK_RV InitCert(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object) {
         const unsigned char* der = value.data();
         cert.x509.reset(d2i_X509(nullptr, &der, static_cast<long>(length)));
     }
-    PKCS11_read_ids(token, object, &cert.id, &cert.idLength, cert.priv->rawId,
-                    &cert.priv->rawIdLength);
+    PKCS11_read_ids(token, object, &cert.id, &cert.idLength, cert.priv->rawId, &cert.priv->rawIdLength);
     return CKR_OK;
 }
 

@@ -118,28 +118,50 @@ ERR_STRING_DATA reasonTexts[] = {
 
 const char* PKCS11_function_name(P11Function function) {
     switch (function) {
-        case P11Function::ctxLoad: return "PKCS11_CTX_load";
-        case P11Function::enumSlots: return "PKCS11_enum_slots";
-        case P11Function::checkToken: return "PKCS11_check_token";
-        case P11Function::openSession: return "PKCS11_open_session";
-        case P11Function::login: return "PKCS11_login";
-        case P11Function::enumKeys: return "PKCS11_enum_keys";
-        case P11Function::getKey: return "PKCS11_get_key";
-        case P11Function::rsaDecrypt: return "PKCS11_rsa_decrypt";
-        case P11Function::rsaEncrypt: return "PKCS11_rsa_encrypt";
-        case P11Function::rsaSign: return "PKCS11_rsa_sign";
-        case P11Function::rsaVerify: return "PKCS11_rsa_verify";
-        case P11Function::enumCerts: return "PKCS11_enum_certs";
-        case P11Function::initToken: return "PKCS11_init_token";
-        case P11Function::initPin: return "PKCS11_init_pin";
-        case P11Function::logout: return "PKCS11_logout";
-        case P11Function::storePrivateKey: return "PKCS11_store_private_key";
-        case P11Function::generateKey: return "PKCS11_generate_key";
-        case P11Function::storePublicKey: return "PKCS11_store_public_key";
-        case P11Function::storeCertificate: return "PKCS11_store_certificate";
-        case P11Function::changePin: return "PKCS11_change_pin";
-        case P11Function::getAttribute: return "PKCS11_get_attribute";
-        case P11Function::findTokenSlot: return "func(50)";
+        case P11Function::ctxLoad:
+            return "PKCS11_CTX_load";
+        case P11Function::enumSlots:
+            return "PKCS11_enum_slots";
+        case P11Function::checkToken:
+            return "PKCS11_check_token";
+        case P11Function::openSession:
+            return "PKCS11_open_session";
+        case P11Function::login:
+            return "PKCS11_login";
+        case P11Function::enumKeys:
+            return "PKCS11_enum_keys";
+        case P11Function::getKey:
+            return "PKCS11_get_key";
+        case P11Function::rsaDecrypt:
+            return "PKCS11_rsa_decrypt";
+        case P11Function::rsaEncrypt:
+            return "PKCS11_rsa_encrypt";
+        case P11Function::rsaSign:
+            return "PKCS11_rsa_sign";
+        case P11Function::rsaVerify:
+            return "PKCS11_rsa_verify";
+        case P11Function::enumCerts:
+            return "PKCS11_enum_certs";
+        case P11Function::initToken:
+            return "PKCS11_init_token";
+        case P11Function::initPin:
+            return "PKCS11_init_pin";
+        case P11Function::logout:
+            return "PKCS11_logout";
+        case P11Function::storePrivateKey:
+            return "PKCS11_store_private_key";
+        case P11Function::generateKey:
+            return "PKCS11_generate_key";
+        case P11Function::storePublicKey:
+            return "PKCS11_store_public_key";
+        case P11Function::storeCertificate:
+            return "PKCS11_store_certificate";
+        case P11Function::changePin:
+            return "PKCS11_change_pin";
+        case P11Function::getAttribute:
+            return "PKCS11_get_attribute";
+        case P11Function::findTokenSlot:
+            return "func(50)";
     }
     return "";
 }

@@ -17,5 +17,4 @@ struct CryptoFree {
 using CryptoText = std::unique_ptr<char, CryptoFree>;
 using CryptoBytes = std::unique_ptr<unsigned char, CryptoFree>;
 
-
 }  // namespace vexo

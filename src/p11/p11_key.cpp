@@ -1,8 +1,7 @@
-#include "p11/p11_rsa_holder.hpp"
 #include "p11/p11_key.hpp"
+#include "p11/p11_rsa_holder.hpp"
 
 #include <openssl/rsa.h>
-
 
 #include "p11/p11_attr.hpp"
 #include "p11/p11_errors.hpp"
@@ -107,9 +106,13 @@ void PKCS11_destroy_keys(PKCS11_TOKEN* token) {
     priv.keysReturned = -1;
 }
 
-EVP_PKEY* PKCS11_get_private_key(PKCS11_KEY* key) { return GetKeyHolder(key); }
+EVP_PKEY* PKCS11_get_private_key(PKCS11_KEY* key) {
+    return GetKeyHolder(key);
+}
 
-EVP_PKEY* PKCS11_get_public_key(PKCS11_KEY* key) { return GetKeyHolder(key); }
+EVP_PKEY* PKCS11_get_public_key(PKCS11_KEY* key) {
+    return GetKeyHolder(key);
+}
 
 int PKCS11_get_key_size(const PKCS11_KEY* key) {
     Owned<BIGNUM> modulus;
@@ -132,8 +135,7 @@ PKCS11_KEY* PKCS11_find_key_for_cert(PKCS11_TOKEN* token, X509* cert, bool wantP
         EVP_PKEY* holder = wantPrivate ? PKCS11_get_private_key(key) : PKCS11_get_public_key(key);
         if (!holder) return nullptr;
         const BIGNUM* keyModulus = ComparableModulus(holder);
-        if (key->isPrivateKey == wantPrivate && keyModulus && BN_cmp(keyModulus, certModulus) == 0)
-            return key;
+        if (key->isPrivateKey == wantPrivate && keyModulus && BN_cmp(keyModulus, certModulus) == 0) return key;
     }
     return nullptr;
 }

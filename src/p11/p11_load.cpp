@@ -1,6 +1,5 @@
 #include "p11/p11_load.hpp"
 
-
 #include "p11/p11_driver_call.hpp"
 #include "p11/p11_errors.hpp"
 #include "p11/p11_misc.hpp"
@@ -19,7 +18,9 @@ void FinalizeAndUnload(PKCS11_CTX_PRIV& priv) {
 
 }  // namespace
 
-PKCS11_CTX_PRIV::~PKCS11_CTX_PRIV() { FinalizeAndUnload(*this); }
+PKCS11_CTX_PRIV::~PKCS11_CTX_PRIV() {
+    FinalizeAndUnload(*this);
+}
 
 Pkcs11CtxPtr PKCS11_CTX_new() {
     PKCS11_load_error_strings();
@@ -51,8 +52,7 @@ CK_RV PKCS11_CTX_load(PKCS11_CTX* ctx, const char* fileName) {
         return rv;
     }
     // The list belongs to the module; the shared pointer only tells slots that it is live.
-    priv.liveDriver =
-        std::shared_ptr<const CK_FUNCTION_LIST>(functionList, [](const CK_FUNCTION_LIST*) {});
+    priv.liveDriver = std::shared_ptr<const CK_FUNCTION_LIST>(functionList, [](const CK_FUNCTION_LIST*) {});
 
     CK_INFO info{};
     rv = PKCS11_call_driver(functionList->C_GetInfo, &info);
@@ -65,7 +65,9 @@ CK_RV PKCS11_CTX_load(PKCS11_CTX* ctx, const char* fileName) {
     return CKR_OK;
 }
 
-void PKCS11_CTX_unload(PKCS11_CTX* ctx) { FinalizeAndUnload(*ctx->priv); }
+void PKCS11_CTX_unload(PKCS11_CTX* ctx) {
+    FinalizeAndUnload(*ctx->priv);
+}
 
 void PKCS11_CTX_free(PKCS11_CTX* ctx) {
     if (!ctx) return;

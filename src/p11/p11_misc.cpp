@@ -14,10 +14,8 @@ Pkcs11ModulePtr PKCS11_load_module(const char* fileName, CK_FUNCTION_LIST_PTR* f
     module->magic = kModuleMagic;
     module->library = platform::LoadedModule(fileName);
     if (!module->library) return nullptr;
-    auto getFunctionList =
-        reinterpret_cast<CK_C_GetFunctionList>(module->library.symbol("C_GetFunctionList"));
-    if (!getFunctionList || PKCS11_call_driver(getFunctionList, functionList) != CKR_OK)
-        return nullptr;
+    auto getFunctionList = reinterpret_cast<CK_C_GetFunctionList>(module->library.symbol("C_GetFunctionList"));
+    if (!getFunctionList || PKCS11_call_driver(getFunctionList, functionList) != CKR_OK) return nullptr;
     return module;
 }
 

@@ -1,5 +1,5 @@
-#include "p11/p11_rsa_holder.hpp"
 #include "p11/p11_rsa.hpp"
+#include "p11/p11_rsa_holder.hpp"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -11,7 +11,9 @@
 namespace vexo {
 namespace {
 
-PKCS11_KEY* TokenKeyOf(const RSA* rsa) { return static_cast<PKCS11_KEY*>(RSA_get_ex_data(rsa, 0)); }
+PKCS11_KEY* TokenKeyOf(const RSA* rsa) {
+    return static_cast<PKCS11_KEY*>(RSA_get_ex_data(rsa, 0));
+}
 
 // The crypto library's entries, each handing over to the token operation of the key that the RSA
 // key stands for.
@@ -26,13 +28,11 @@ int CalledFromC(Call&& call) {
     }
 }
 
-int PrivateEncryptEntry(int length, const unsigned char* from, unsigned char* to, RSA* rsa,
-                        int padding) {
+int PrivateEncryptEntry(int length, const unsigned char* from, unsigned char* to, RSA* rsa, int padding) {
     return CalledFromC([&] { return PKCS11_rsa_sign(length, from, to, TokenKeyOf(rsa), padding); });
 }
 
-int PrivateDecryptEntry(int length, const unsigned char* from, unsigned char* to, RSA* rsa,
-                        int padding) {
+int PrivateDecryptEntry(int length, const unsigned char* from, unsigned char* to, RSA* rsa, int padding) {
     // The caller's buffer holds RSA_size bytes; the token is never told of more room than that.
     CK_ULONG capacity = static_cast<CK_ULONG>(length > 0 ? length : 0);
     CK_ULONG keySize = static_cast<CK_ULONG>(RSA_size(rsa));
@@ -40,8 +40,8 @@ int PrivateDecryptEntry(int length, const unsigned char* from, unsigned char* to
     return CalledFromC([&] { return PKCS11_rsa_decrypt(length, from, to, capacity, TokenKeyOf(rsa), padding); });
 }
 
-int SignEntry(int digestNid, const unsigned char* digest, unsigned int digestLength,
-              unsigned char* signature, unsigned int* signatureLength, const RSA* rsa) {
+int SignEntry(int digestNid, const unsigned char* digest, unsigned int digestLength, unsigned char* signature,
+              unsigned int* signatureLength, const RSA* rsa) {
     // 0 is the sign entry's failure.
     const int signResult = CalledFromC([&] {
         return PKCS11_rsa_sign_digest(digestNid, digest, digestLength, signature, signatureLength, TokenKeyOf(rsa));
@@ -97,8 +97,7 @@ CK_RV PKCS11_load_rsa_key(PKCS11_KEY* key, EVP_PKEY* holder) {
 }
 
 int PKCS11_rsa_verify(int digestNid, const unsigned char* digest, unsigned int digestLength,
-                      const unsigned char* signature, unsigned int signatureLength,
-                      const RSA* rsa) {
+                      const unsigned char* signature, unsigned int signatureLength, const RSA* rsa) {
     if (!RSA_test_flags(rsa, kRsaFlagSignVer)) {
         PKCS11_put_error(P11Function::rsaVerify, kReasonNotSupported);
         return 0;

@@ -16,9 +16,8 @@ ObjectSearch::ObjectSearch(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass, P11
     session_ = slot->priv->sessionHandle;
     // The template lives for this search only, so two searches never share a class value.
     CK_ATTRIBUTE classTemplate{CKA_CLASS, &objectClass, sizeof objectClass};
-    CK_RV rv = functions_
-                   ? PKCS11_call_driver(functions_->C_FindObjectsInit, session_, &classTemplate, 1)
-                   : CKR_CRYPTOKI_NOT_INITIALIZED;
+    CK_RV rv = functions_ ? PKCS11_call_driver(functions_->C_FindObjectsInit, session_, &classTemplate, 1)
+                          : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) PKCS11_put_error(function_, rv);
     startResult_ = rv;
 }

@@ -90,8 +90,7 @@ CK_RV PKCS11_check_token(PKCS11_CTX* ctx, PKCS11_SLOT* slot) {
         slot->token = std::move(fresh);
     }
     CK_TOKEN_INFO info{};
-    CK_RV rv =
-        PKCS11_call_driver(ctx->priv->functionList->C_GetTokenInfo, slot->priv->slotId, &info);
+    CK_RV rv = PKCS11_call_driver(ctx->priv->functionList->C_GetTokenInfo, slot->priv->slotId, &info);
     if (rv == CKR_TOKEN_NOT_PRESENT || rv == CKR_TOKEN_NOT_RECOGNIZED) {
         slot->token.reset();
         return CKR_OK;
@@ -166,10 +165,10 @@ CK_RV PKCS11_open_session(PKCS11_SLOT* slot) {
     PKCS11_SLOT_PRIV& priv = *slot->priv;
     if (priv.sessionOpen) return CKR_OK;
     auto functions = PKCS11_slot_driver(slot);
-    CK_RV rv = functions ? PKCS11_call_driver(functions->C_OpenSession, priv.slotId,
-                                              CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr,
-                                              &priv.sessionHandle)
-                         : CKR_CRYPTOKI_NOT_INITIALIZED;
+    CK_RV rv = functions
+                   ? PKCS11_call_driver(functions->C_OpenSession, priv.slotId, CKF_SERIAL_SESSION | CKF_RW_SESSION,
+                                        nullptr, nullptr, &priv.sessionHandle)
+                   : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::openSession, rv);
         return rv;
@@ -195,8 +194,7 @@ CK_RV PKCS11_login(PKCS11_SLOT* slot, const char* pin) {
     // The PIN goes to the driver as it is, straight from the caller's buffer: no copy is made.
     CK_UTF8CHAR_PTR pinBytes = reinterpret_cast<CK_UTF8CHAR_PTR>(const_cast<char*>(pin));
     CK_ULONG pinLength = pin ? std::strlen(pin) : 0;
-    CK_RV rv = functions ? PKCS11_call_driver(functions->C_Login, priv.sessionHandle, CKU_USER,
-                                              pinBytes, pinLength)
+    CK_RV rv = functions ? PKCS11_call_driver(functions->C_Login, priv.sessionHandle, CKU_USER, pinBytes, pinLength)
                          : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv == CKR_OK || rv == CKR_USER_ALREADY_LOGGED_IN) {
         priv.userLoggedIn = true;
@@ -214,8 +212,7 @@ CK_RV PKCS11_logout(PKCS11_SLOT* slot) {
         return kReasonNoSessionOpen;
     }
     auto functions = PKCS11_slot_driver(slot);
-    CK_RV rv = functions ? PKCS11_call_driver(functions->C_Logout, priv.sessionHandle)
-                         : CKR_CRYPTOKI_NOT_INITIALIZED;
+    CK_RV rv = functions ? PKCS11_call_driver(functions->C_Logout, priv.sessionHandle) : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) {
         PKCS11_put_error(P11Function::logout, rv);
         return rv;

@@ -6,9 +6,13 @@
 
 namespace vexo {
 
-Operation::Operation() { ForgetFailure(); }
+Operation::Operation() {
+    ForgetFailure();
+}
 
-Operation::~Operation() { ERR_clear_error(); }
+Operation::~Operation() {
+    ERR_clear_error();
+}
 
 int Operation::Fail(int code, const char* message) {
     message_.assign(message ? message : "");
@@ -20,11 +24,17 @@ int Operation::FailWithCryptoError(int code) {
     return code;
 }
 
-bool Operation::HasCryptoError() const { return ERR_peek_error() != 0; }
+bool Operation::HasCryptoError() const {
+    return ERR_peek_error() != 0;
+}
 
-int Operation::CryptoErrorReason() const { return ERR_GET_REASON(ERR_peek_error()); }
+int Operation::CryptoErrorReason() const {
+    return ERR_GET_REASON(ERR_peek_error());
+}
 
-void Operation::ForgetCryptoErrors() { ERR_clear_error(); }
+void Operation::ForgetCryptoErrors() {
+    ERR_clear_error();
+}
 
 void Operation::ForgetFailure() {
     ERR_clear_error();

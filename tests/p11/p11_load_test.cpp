@@ -26,11 +26,9 @@ TEST_F(ContextLoad, LayerErrorsNameTheLibraryTheFunctionAndTheReason) {
     PKCS11_put_error(P11Function::findTokenSlot, kReasonNoTokenAvailable);
     EXPECT_EQ("error:40000407:PKCS11 library:func(50):no token available", ReportedErrorText());
     PKCS11_put_error(P11Function::rsaSign, 0x80000101UL);
-    EXPECT_EQ("error:40000101:PKCS11 library:PKCS11_rsa_sign:User not logged in",
-              ReportedErrorText());
+    EXPECT_EQ("error:40000101:PKCS11 library:PKCS11_rsa_sign:User not logged in", ReportedErrorText());
     PKCS11_put_error(P11Function::getAttribute, CKR_BUFFER_TOO_SMALL);
-    EXPECT_EQ("error:40000150:PKCS11 library:PKCS11_get_attribute:Buffer too small",
-              ReportedErrorText());
+    EXPECT_EQ("error:40000150:PKCS11 library:PKCS11_get_attribute:Buffer too small", ReportedErrorText());
     EXPECT_EQ(0UL, ERR_peek_error());
 }
 
@@ -115,9 +113,8 @@ TEST_F(ContextLoad, SecondLoadIsRefusedAndLeavesTheFirstModule) {
 
     EXPECT_EQ(kReasonAlreadyLoaded, PKCS11_CTX_load(ctx.get(), kSoftHsmModule.c_str()));
     EXPECT_EQ(0x402, EarliestError().reason());
-    EXPECT_EQ(
-        "error:40000402:PKCS11 library:PKCS11_CTX_load:Already loaded module for PKCS11 context",
-        ReportedErrorText());
+    EXPECT_EQ("error:40000402:PKCS11 library:PKCS11_CTX_load:Already loaded module for PKCS11 context",
+              ReportedErrorText());
     EXPECT_EQ(functions, ctx->priv->functionList);
     EXPECT_STREQ("First Vendor", ctx->manufacturer.get());
     EXPECT_FALSE(ModuleIsLoaded(kSoftHsmModule));
@@ -139,8 +136,7 @@ TEST_F(ContextLoad, ModuleTextsLoseOnlyTheirTrailingBlanks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.manufacturer);
-        FakeScenario scenario(std::string("library manufacturer=") + c.manufacturer +
-                              " description=Plain\n");
+        FakeScenario scenario(std::string("library manufacturer=") + c.manufacturer + " description=Plain\n");
         Pkcs11CtxPtr ctx = PKCS11_CTX_new();
         ASSERT_EQ(CKR_OK, PKCS11_CTX_load(ctx.get(), kFakeModule.c_str()));
         EXPECT_STREQ(c.expected, ctx->manufacturer.get());

@@ -34,9 +34,7 @@ protected:
     }
     void TearDown() override { PKCS11_logout(slot_); }
 
-    Owned<X509> certificate(const std::string& name) {
-        return LoadCertificate(token_->file(name + "-cert.der"));
-    }
+    Owned<X509> certificate(const std::string& name) { return LoadCertificate(token_->file(name + "-cert.der")); }
 
     static SoftHsmToken* token_;
     static LoadedDriver* driver_;
@@ -117,8 +115,7 @@ TEST_F(SoftHsmObjects, PrivateKeysAreListedAfterLoginAndMatchTheirCertificates) 
     ASSERT_NE(nullptr, signPublic);
     EXPECT_EQ(&keys[0], signPublic);
 
-    PKCS11_KEY* encryptPrivate =
-        PKCS11_find_key_for_cert(token, certificate("encrypt").get(), true);
+    PKCS11_KEY* encryptPrivate = PKCS11_find_key_for_cert(token, certificate("encrypt").get(), true);
     ASSERT_NE(nullptr, encryptPrivate);
     EXPECT_STREQ("Encrypt key", encryptPrivate->label.get());
     EXPECT_EQ(nullptr, PKCS11_find_key_for_cert(token, certificate("encrypt").get(), false));
@@ -310,8 +307,7 @@ TEST_F(FakeObjects, FailedSearchesFailTheListingAndDropIt) {
         EXPECT_EQ(-1, c.keys ? token->priv->keyCount : token->priv->certCount);
         // Every search that started was finished.
         int refusedStarts = c.objects.find("answer C_FindObjectsInit") != std::string::npos ? 1 : 0;
-        EXPECT_EQ(scenario_->count("C_FindObjectsInit") - refusedStarts,
-                  scenario_->count("C_FindObjectsFinal"));
+        EXPECT_EQ(scenario_->count("C_FindObjectsInit") - refusedStarts, scenario_->count("C_FindObjectsFinal"));
         ERR_clear_error();
     }
 }
@@ -324,25 +320,19 @@ TEST_F(FakeObjects, KeysMatchByTheirWholeModulus) {
     };
     const Case cases[] = {
         // A public key whose exponent cannot be read ends the search, though a private key matches.
-        {"object class=public-key key-type=rsa modulus=hex:" + modulus_ +
-             " exponent=!CKR_ATTRIBUTE_SENSITIVE\n" +
-             "object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + exponent +
-             "\n",
+        {"object class=public-key key-type=rsa modulus=hex:" + modulus_ + " exponent=!CKR_ATTRIBUTE_SENSITIVE\n" +
+             "object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + exponent + "\n",
          -1},
-        {"object class=public-key key-type=rsa modulus=hex:" + modulus_ +
-             " exponent=unavailable\n" +
-             "object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + exponent +
-             "\n",
+        {"object class=public-key key-type=rsa modulus=hex:" + modulus_ + " exponent=unavailable\n" +
+             "object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + exponent + "\n",
          -1},
         // One more byte at the end is another modulus.
-        {"object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + "00" +
-             exponent + "\n" + "object class=private-key private=no key-type=rsa modulus=hex:" +
-             modulus_ + exponent + "\n",
+        {"object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + "00" + exponent + "\n" +
+             "object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + exponent + "\n",
          1},
         // Keys of other types are not listed.
-        {"object class=private-key private=no key-type=ec modulus=hex:" + modulus_ + exponent +
-             "\n" + "object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ +
-             exponent + "\n",
+        {"object class=private-key private=no key-type=ec modulus=hex:" + modulus_ + exponent + "\n" +
+             "object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + exponent + "\n",
          0},
     };
     for (const Case& c : cases) {
@@ -378,8 +368,7 @@ TEST_F(FakeObjects, KeySizeIsReadFromTheTokenEachTime) {
 }
 
 TEST_F(FakeObjects, BuildingAKeyHolderClearsTheErrorQueue) {
-    load("object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ +
-         " exponent=hex:010001\n");
+    load("object class=private-key private=no key-type=rsa modulus=hex:" + modulus_ + " exponent=hex:010001\n");
     PKCS11_KEY* keys = nullptr;
     unsigned int count = 0;
     ASSERT_EQ(CKR_OK, PKCS11_enum_keys(token, &keys, &count));

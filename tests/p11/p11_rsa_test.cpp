@@ -26,15 +26,17 @@ Bytes Sha256(const unsigned char* data, std::size_t length) {
     return digest;
 }
 
-RSA* RsaOf(EVP_PKEY* holder) { return const_cast<RSA*>(EVP_PKEY_get0_RSA(holder)); }
+RSA* RsaOf(EVP_PKEY* holder) {
+    return const_cast<RSA*>(EVP_PKEY_get0_RSA(holder));
+}
 
 // Signs the message with the token key (RSA_sign), or an empty result.
 Bytes RsaSignSha256(EVP_PKEY* holder) {
     Bytes digest = Sha256(kMessage, sizeof kMessage);
     Bytes signature(static_cast<std::size_t>(EVP_PKEY_get_size(holder)));
     unsigned int length = 0;
-    if (RSA_sign(NID_sha256, digest.data(), static_cast<unsigned int>(digest.size()),
-                 signature.data(), &length, RsaOf(holder)) != 1)
+    if (RSA_sign(NID_sha256, digest.data(), static_cast<unsigned int>(digest.size()), signature.data(), &length,
+                 RsaOf(holder)) != 1)
         return {};
     signature.resize(length);
     return signature;
@@ -46,8 +48,7 @@ bool VerifiesInSoftware(EVP_PKEY* publicKey, const Bytes& signature) {
     return ctx && EVP_PKEY_verify_init(ctx.get()) == 1 &&
            EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) == 1 &&
            EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha256()) == 1 &&
-           EVP_PKEY_verify(ctx.get(), signature.data(), signature.size(), digest.data(),
-                           digest.size()) == 1;
+           EVP_PKEY_verify(ctx.get(), signature.data(), signature.size(), digest.data(), digest.size()) == 1;
 }
 
 // The SoftHSM token, logged in, with the holder of the signing key.
@@ -109,8 +110,7 @@ TEST_F(SoftHsmRsa, Sha256SignatureOfTheTokenVerifiesWithTheCertificate) {
     ASSERT_EQ(1, EVP_PKEY_sign_init(ctx.get()));
     ASSERT_EQ(1, EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING));
     ASSERT_EQ(1, EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha256()));
-    ASSERT_EQ(1, EVP_PKEY_sign(ctx.get(), expected.data(), &expectedLength, digest.data(),
-                               digest.size()));
+    ASSERT_EQ(1, EVP_PKEY_sign(ctx.get(), expected.data(), &expectedLength, digest.data(), digest.size()));
     EXPECT_EQ(expected, signature);
     EXPECT_EQ(0UL, ERR_peek_error());
 }
@@ -120,8 +120,7 @@ TEST_F(SoftHsmRsa, EnvelopeAndPkcs7SigningReachTheToken) {
     ASSERT_EQ(1, EVP_DigestSignInit(signing.get(), nullptr, EVP_sha256(), nullptr, holder_));
     Bytes signature(256);
     size_t length = signature.size();
-    ASSERT_EQ(1,
-              EVP_DigestSign(signing.get(), signature.data(), &length, kMessage, sizeof kMessage));
+    ASSERT_EQ(1, EVP_DigestSign(signing.get(), signature.data(), &length, kMessage, sizeof kMessage));
     signature.resize(length);
     EXPECT_TRUE(VerifiesInSoftware(certKey(), signature));
 
@@ -130,8 +129,8 @@ TEST_F(SoftHsmRsa, EnvelopeAndPkcs7SigningReachTheToken) {
     ASSERT_TRUE(signedData);
     Owned<X509_STORE> store(X509_STORE_new());
     Owned<BIO> out(BIO_new(BIO_s_mem()));
-    EXPECT_EQ(1, PKCS7_verify(signedData.get(), nullptr, store.get(), nullptr, out.get(),
-                              PKCS7_NOVERIFY | PKCS7_BINARY));
+    EXPECT_EQ(1,
+              PKCS7_verify(signedData.get(), nullptr, store.get(), nullptr, out.get(), PKCS7_NOVERIFY | PKCS7_BINARY));
     EXPECT_EQ(0UL, ERR_peek_error());
 }
 
@@ -147,25 +146,20 @@ TEST_F(SoftHsmRsa, Md5Sha1AndRawInputsAreSignedAsGiven) {
     // The 36 bytes of MD5 and SHA-1 go without a DigestInfo; 35 bytes are refused.
     ASSERT_EQ(1, RSA_sign(NID_md5_sha1, input.data(), 36, signature.data(), &length, rsa));
     ASSERT_EQ(256u, length);
-    int recoveredLength =
-        RSA_public_decrypt(256, signature.data(), recovered.data(), certRsa, RSA_PKCS1_PADDING);
+    int recoveredLength = RSA_public_decrypt(256, signature.data(), recovered.data(), certRsa, RSA_PKCS1_PADDING);
     EXPECT_EQ(input, Bytes(recovered.begin(), recovered.begin() + recoveredLength));
     EXPECT_EQ(0, RSA_sign(NID_md5_sha1, input.data(), 35, signature.data(), &length, rsa));
 
     // A raw private encryption, up to the size that PKCS#1 padding leaves.
     Bytes longest(245, 0x42);
-    ASSERT_EQ(256,
-              RSA_private_encrypt(245, longest.data(), signature.data(), rsa, RSA_PKCS1_PADDING));
-    recoveredLength =
-        RSA_public_decrypt(256, signature.data(), recovered.data(), certRsa, RSA_PKCS1_PADDING);
+    ASSERT_EQ(256, RSA_private_encrypt(245, longest.data(), signature.data(), rsa, RSA_PKCS1_PADDING));
+    recoveredLength = RSA_public_decrypt(256, signature.data(), recovered.data(), certRsa, RSA_PKCS1_PADDING);
     EXPECT_EQ(longest, Bytes(recovered.begin(), recovered.begin() + recoveredLength));
-    EXPECT_EQ(-1, RSA_private_encrypt(246, Bytes(246, 1).data(), signature.data(), rsa,
-                                      RSA_PKCS1_PADDING));
+    EXPECT_EQ(-1, RSA_private_encrypt(246, Bytes(246, 1).data(), signature.data(), rsa, RSA_PKCS1_PADDING));
 
     // Other paddings are refused without a word.
     testing::internal::CaptureStdout();
-    EXPECT_EQ(
-        -1, RSA_private_encrypt(256, Bytes(256, 1).data(), signature.data(), rsa, RSA_NO_PADDING));
+    EXPECT_EQ(-1, RSA_private_encrypt(256, Bytes(256, 1).data(), signature.data(), rsa, RSA_NO_PADDING));
     std::fflush(stdout);
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
     EXPECT_EQ(0UL, ERR_peek_error());
@@ -174,11 +168,9 @@ TEST_F(SoftHsmRsa, Md5Sha1AndRawInputsAreSignedAsGiven) {
 TEST_F(SoftHsmRsa, TokenDecryptsWhatTheCertificateEncrypted) {
     const unsigned char secret[] = "a session key";
     Bytes encrypted(256);
-    ASSERT_EQ(256, RSA_public_encrypt(sizeof secret, secret, encrypted.data(), RsaOf(certKey()),
-                                      RSA_PKCS1_PADDING));
+    ASSERT_EQ(256, RSA_public_encrypt(sizeof secret, secret, encrypted.data(), RsaOf(certKey()), RSA_PKCS1_PADDING));
     Bytes plain(256);
-    int length =
-        RSA_private_decrypt(256, encrypted.data(), plain.data(), RsaOf(holder_), RSA_PKCS1_PADDING);
+    int length = RSA_private_decrypt(256, encrypted.data(), plain.data(), RsaOf(holder_), RSA_PKCS1_PADDING);
     ASSERT_EQ(static_cast<int>(sizeof secret), length);
     EXPECT_EQ(0, std::memcmp(secret, plain.data(), sizeof secret));
 
@@ -186,16 +178,13 @@ TEST_F(SoftHsmRsa, TokenDecryptsWhatTheCertificateEncrypted) {
     ASSERT_EQ(1, EVP_PKEY_decrypt_init(ctx.get()));
     ASSERT_EQ(1, EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING));
     size_t plainLength = plain.size();
-    ASSERT_EQ(1, EVP_PKEY_decrypt(ctx.get(), plain.data(), &plainLength, encrypted.data(),
-                                  encrypted.size()));
+    ASSERT_EQ(1, EVP_PKEY_decrypt(ctx.get(), plain.data(), &plainLength, encrypted.data(), encrypted.size()));
     EXPECT_EQ(sizeof secret, plainLength);
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(-1, RSA_private_decrypt(256, encrypted.data(), plain.data(), RsaOf(holder_),
-                                      RSA_PKCS1_OAEP_PADDING));
+    EXPECT_EQ(-1, RSA_private_decrypt(256, encrypted.data(), plain.data(), RsaOf(holder_), RSA_PKCS1_OAEP_PADDING));
     std::fflush(stdout);
-    EXPECT_EQ("pkcs11 engine: only RSA_PKCS1_PADDING allowed so far\n",
-              testing::internal::GetCapturedStdout());
+    EXPECT_EQ("pkcs11 engine: only RSA_PKCS1_PADDING allowed so far\n", testing::internal::GetCapturedStdout());
 }
 
 TEST_F(SoftHsmRsa, VerificationRunsInSoftwareAndKeepsTheFlag) {
@@ -203,8 +192,7 @@ TEST_F(SoftHsmRsa, VerificationRunsInSoftwareAndKeepsTheFlag) {
     Bytes digest = Sha256(kMessage, sizeof kMessage);
     Bytes signature(256);
     unsigned int length = 0;
-    ASSERT_EQ(1, RSA_sign(NID_sha256, digest.data(), 32, signature.data(), &length,
-                          RsaOf(fileKey.get())));
+    ASSERT_EQ(1, RSA_sign(NID_sha256, digest.data(), 32, signature.data(), &length, RsaOf(fileKey.get())));
 
     RSA* rsa = RsaOf(holder_);
     EXPECT_EQ(1, RSA_verify(NID_sha256, digest.data(), 32, signature.data(), length, rsa));
@@ -219,8 +207,7 @@ TEST_F(SoftHsmRsa, VerificationRunsInSoftwareAndKeepsTheFlag) {
     // Through the envelope interface too.
     Owned<EVP_MD_CTX> verifying(EVP_MD_CTX_new());
     ASSERT_EQ(1, EVP_DigestVerifyInit(verifying.get(), nullptr, EVP_sha256(), nullptr, holder_));
-    EXPECT_EQ(
-        1, EVP_DigestVerify(verifying.get(), signature.data(), length, kMessage, sizeof kMessage));
+    EXPECT_EQ(1, EVP_DigestVerify(verifying.get(), signature.data(), length, kMessage, sizeof kMessage));
 
     // A token key without the flag does not verify.
     RSA_clear_flags(rsa, kRsaFlagSignVer);
@@ -241,18 +228,15 @@ TEST_F(SoftHsmRsa, SoftwareKeysKeepTheirOwnMethod) {
     ASSERT_EQ(1, EVP_DigestSignInit(signing.get(), nullptr, EVP_sha256(), nullptr, software.get()));
     Bytes signature(256);
     size_t length = signature.size();
-    ASSERT_EQ(1,
-              EVP_DigestSign(signing.get(), signature.data(), &length, kMessage, sizeof kMessage));
+    ASSERT_EQ(1, EVP_DigestSign(signing.get(), signature.data(), &length, kMessage, sizeof kMessage));
     signature.resize(length);
     EXPECT_TRUE(VerifiesInSoftware(software.get(), signature));
     Bytes digest = Sha256(kMessage, sizeof kMessage);
     unsigned int rsaLength = 0;
     Bytes rsaSignature(256);
-    ASSERT_EQ(1, RSA_sign(NID_sha256, digest.data(), 32, rsaSignature.data(), &rsaLength,
-                          RsaOf(software.get())));
+    ASSERT_EQ(1, RSA_sign(NID_sha256, digest.data(), 32, rsaSignature.data(), &rsaLength, RsaOf(software.get())));
     EXPECT_EQ(signature, rsaSignature);
-    EXPECT_EQ(1, RSA_verify(NID_sha256, digest.data(), 32, rsaSignature.data(), rsaLength,
-                            RsaOf(software.get())));
+    EXPECT_EQ(1, RSA_verify(NID_sha256, digest.data(), 32, rsaSignature.data(), rsaLength, RsaOf(software.get())));
 
     // Encrypt and decrypt, with OAEP as well.
     for (int padding : {RSA_PKCS1_PADDING, RSA_PKCS1_OAEP_PADDING}) {
@@ -262,16 +246,13 @@ TEST_F(SoftHsmRsa, SoftwareKeysKeepTheirOwnMethod) {
         ASSERT_EQ(1, EVP_PKEY_CTX_set_rsa_padding(ctx.get(), padding));
         Bytes encrypted(256);
         size_t encryptedLength = encrypted.size();
-        ASSERT_EQ(1, EVP_PKEY_encrypt(ctx.get(), encrypted.data(), &encryptedLength, kMessage,
-                                      sizeof kMessage));
+        ASSERT_EQ(1, EVP_PKEY_encrypt(ctx.get(), encrypted.data(), &encryptedLength, kMessage, sizeof kMessage));
         ASSERT_EQ(1, EVP_PKEY_decrypt_init(ctx.get()));
         ASSERT_EQ(1, EVP_PKEY_CTX_set_rsa_padding(ctx.get(), padding));
         Bytes plain(256);
         size_t plainLength = plain.size();
-        ASSERT_EQ(1, EVP_PKEY_decrypt(ctx.get(), plain.data(), &plainLength, encrypted.data(),
-                                      encryptedLength));
-        EXPECT_EQ(Bytes(kMessage, kMessage + sizeof kMessage),
-                  Bytes(plain.begin(), plain.begin() + plainLength));
+        ASSERT_EQ(1, EVP_PKEY_decrypt(ctx.get(), plain.data(), &plainLength, encrypted.data(), encryptedLength));
+        EXPECT_EQ(Bytes(kMessage, kMessage + sizeof kMessage), Bytes(plain.begin(), plain.begin() + plainLength));
     }
     EXPECT_EQ(0UL, ERR_peek_error());
 }
@@ -282,8 +263,7 @@ TEST_F(SoftHsmRsa, AHolderKeptPastItsKeyListIsRefusedCleanly) {
     ASSERT_EQ(CKR_OK, PKCS11_logout(slot_));  // drops the key list
     EXPECT_TRUE(RsaSignSha256(kept.get()).empty());
     Bytes out(256);
-    EXPECT_EQ(-1, RSA_private_decrypt(256, Bytes(256, 1).data(), out.data(), RsaOf(kept.get()),
-                                      RSA_PKCS1_PADDING));
+    EXPECT_EQ(-1, RSA_private_decrypt(256, Bytes(256, 1).data(), out.data(), RsaOf(kept.get()), RSA_PKCS1_PADDING));
 }
 
 // Token answers that SoftHSM does not give, from the fault-injecting module.
@@ -293,8 +273,8 @@ protected:
 
     // Loads one token with one RSA private key of the given modulus and settings, and builds its
     // holder; logs in first when asked.
-    void load(const std::string& modulusHex, const std::string& keySettings,
-              const std::string& answers = "", bool login = true) {
+    void load(const std::string& modulusHex, const std::string& keySettings, const std::string& answers = "",
+              bool login = true) {
         driver_.reset();
         scenario_.reset();
         scenario_ = std::make_unique<FakeScenario>(
@@ -322,7 +302,9 @@ protected:
     EVP_PKEY* holder_ = nullptr;
 };
 
-std::string ModulusOfBytes(std::size_t bytes) { return "C1" + std::string(2 * (bytes - 1), '5'); }
+std::string ModulusOfBytes(std::size_t bytes) {
+    return "C1" + std::string(2 * (bytes - 1), '5');
+}
 
 TEST_F(FakeRsa, DigestInfoMustFitTheKey) {
     Bytes digest = Sha256(kMessage, sizeof kMessage);
@@ -331,23 +313,19 @@ TEST_F(FakeRsa, DigestInfoMustFitTheKey) {
 
     // 51 bytes of SHA-256 DigestInfo and 11 of padding need a key of 62 bytes.
     load(ModulusOfBytes(61), "");
-    EXPECT_EQ(0,
-              RSA_sign(NID_sha256, digest.data(), 32, signature.data(), &length, RsaOf(holder_)));
+    EXPECT_EQ(0, RSA_sign(NID_sha256, digest.data(), 32, signature.data(), &length, RsaOf(holder_)));
     EXPECT_EQ(0, scenario_->count("C_SignInit"));
     EXPECT_EQ(0UL, ERR_peek_error());
 
     load(ModulusOfBytes(62), "");
-    ASSERT_EQ(1,
-              RSA_sign(NID_sha256, digest.data(), 32, signature.data(), &length, RsaOf(holder_)));
+    ASSERT_EQ(1, RSA_sign(NID_sha256, digest.data(), 32, signature.data(), &length, RsaOf(holder_)));
     EXPECT_EQ(62u, length);
     EXPECT_EQ(1, scenario_->count("C_SignInit mechanism=0x1"));
     EXPECT_EQ(1, scenario_->count("C_Sign length=51"));
 
     // A digest without an object identifier is not signed.
-    EXPECT_EQ(
-        0, PKCS11_rsa_sign_digest(NID_undef, digest.data(), 32, signature.data(), &length, key_));
-    EXPECT_EQ(0, PKCS11_rsa_sign_digest(NID_sha256, digest.data(), 32, signature.data(), &length,
-                                        nullptr));
+    EXPECT_EQ(0, PKCS11_rsa_sign_digest(NID_undef, digest.data(), 32, signature.data(), &length, key_));
+    EXPECT_EQ(0, PKCS11_rsa_sign_digest(NID_sha256, digest.data(), 32, signature.data(), &length, nullptr));
 }
 
 TEST_F(FakeRsa, TokenAnswersThatFailTheSignature) {
@@ -362,8 +340,7 @@ TEST_F(FakeRsa, TokenAnswersThatFailTheSignature) {
         {"", "", false, "error:40000101:PKCS11 library:PKCS11_rsa_sign:User not logged in"},
         {"", "answer C_SignInit 0x80000068\n", true,
          "error:40000068:PKCS11 library:PKCS11_rsa_sign:Key function not permitted"},
-        {"", "answer C_Sign CKR_DEVICE_ERROR\n", true,
-         "error:40000030:PKCS11 library:PKCS11_rsa_sign:Device error"},
+        {"", "answer C_Sign CKR_DEVICE_ERROR\n", true, "error:40000030:PKCS11 library:PKCS11_rsa_sign:Device error"},
     };
     Bytes digest = Sha256(kMessage, sizeof kMessage);
     for (const Case& c : cases) {
@@ -371,10 +348,8 @@ TEST_F(FakeRsa, TokenAnswersThatFailTheSignature) {
         load(ModulusOfBytes(256), c.keySettings, c.answers, c.login);
         Bytes signature(256);
         unsigned int length = 0;
-        EXPECT_EQ(
-            0, RSA_sign(NID_sha256, digest.data(), 32, signature.data(), &length, RsaOf(holder_)));
-        EXPECT_EQ(-1, RSA_private_encrypt(32, digest.data(), signature.data(), RsaOf(holder_),
-                                          RSA_PKCS1_PADDING));
+        EXPECT_EQ(0, RSA_sign(NID_sha256, digest.data(), 32, signature.data(), &length, RsaOf(holder_)));
+        EXPECT_EQ(-1, RSA_private_encrypt(32, digest.data(), signature.data(), RsaOf(holder_), RSA_PKCS1_PADDING));
         if (c.message.empty())
             EXPECT_EQ(0UL, ERR_peek_error());
         else
@@ -387,8 +362,7 @@ TEST_F(FakeRsa, DecryptionAnswersOfTheToken) {
     Bytes in(256, 0x33);
     Bytes out(256);
     load(ModulusOfBytes(256), "plaintext=hex:0102030405");
-    EXPECT_EQ(5,
-              RSA_private_decrypt(256, in.data(), out.data(), RsaOf(holder_), RSA_PKCS1_PADDING));
+    EXPECT_EQ(5, RSA_private_decrypt(256, in.data(), out.data(), RsaOf(holder_), RSA_PKCS1_PADDING));
     EXPECT_EQ(Bytes({1, 2, 3, 4, 5}), Bytes(out.begin(), out.begin() + 5));
     EXPECT_EQ(1, scenario_->count("C_DecryptInit mechanism=0x1"));
     EXPECT_EQ(1, scenario_->count("C_Decrypt length=256 room=256"));
@@ -399,22 +373,18 @@ TEST_F(FakeRsa, DecryptionAnswersOfTheToken) {
     EXPECT_EQ(1, scenario_->count("C_Decrypt length=300 room=256"));
 
     load(ModulusOfBytes(256), "plaintext=hex:01", "answer C_DecryptInit CKR_KEY_HANDLE_INVALID\n");
-    EXPECT_EQ(0,
-              RSA_private_decrypt(256, in.data(), out.data(), RsaOf(holder_), RSA_PKCS1_PADDING));
-    EXPECT_EQ("error:40000060:PKCS11 library:PKCS11_rsa_decrypt:Key handle invalid",
-              ReportedErrorText());
+    EXPECT_EQ(0, RSA_private_decrypt(256, in.data(), out.data(), RsaOf(holder_), RSA_PKCS1_PADDING));
+    EXPECT_EQ("error:40000060:PKCS11 library:PKCS11_rsa_decrypt:Key handle invalid", ReportedErrorText());
     load(ModulusOfBytes(256), "");
-    EXPECT_EQ(0,
-              RSA_private_decrypt(256, in.data(), out.data(), RsaOf(holder_), RSA_PKCS1_PADDING));
-    EXPECT_EQ("error:40000040:PKCS11 library:PKCS11_rsa_decrypt:Encrypted data invalid",
-              ReportedErrorText());
+    EXPECT_EQ(0, RSA_private_decrypt(256, in.data(), out.data(), RsaOf(holder_), RSA_PKCS1_PADDING));
+    EXPECT_EQ("error:40000040:PKCS11 library:PKCS11_rsa_decrypt:Encrypted data invalid", ReportedErrorText());
 }
 
 TEST_F(FakeRsa, PublicKeyOperationsNeedNoSessionAndNoLogin) {
     load(ModulusOfBytes(256), "", "", false);
     Bytes encrypted(256);
-    EXPECT_EQ(256, RSA_public_encrypt(static_cast<int>(sizeof kMessage), kMessage, encrypted.data(),
-                                      RsaOf(holder_), RSA_PKCS1_PADDING));
+    EXPECT_EQ(256, RSA_public_encrypt(static_cast<int>(sizeof kMessage), kMessage, encrypted.data(), RsaOf(holder_),
+                                      RSA_PKCS1_PADDING));
     EXPECT_TRUE(scenario_->calls().empty());
 }
 

@@ -165,8 +165,7 @@ token label="Comma, inside"
         PKCS11_SLOT* found = PKCS11_find_token_slot(driver.slots.get(), driver.slotCount, c.label);
         if (c.slotIndex < 0) {
             EXPECT_EQ(nullptr, found);
-            EXPECT_EQ("error:40000407:PKCS11 library:func(50):no token available",
-                      ReportedErrorText());
+            EXPECT_EQ("error:40000407:PKCS11 library:func(50):no token available", ReportedErrorText());
         } else {
             EXPECT_EQ(&driver.slots[c.slotIndex], found);
             EXPECT_EQ(0UL, ERR_peek_error());
@@ -189,8 +188,7 @@ TEST_F(Slots, LoginOpensOneReadWriteSessionAndLogsInAgainWhenAsked) {
     ASSERT_EQ(CKR_OK, PKCS11_login(slot, "4321"));  // logs out first
     EXPECT_TRUE(slot->priv->userLoggedIn);
     EXPECT_EQ(CKR_OK, PKCS11_open_session(slot));  // the session is kept: no second C_OpenSession
-    std::vector<std::string> expected = {"C_OpenSession slot=0 flags=0x6",
-                                         "C_Login user=1 pin-length=4", "C_Logout",
+    std::vector<std::string> expected = {"C_OpenSession slot=0 flags=0x6", "C_Login user=1 pin-length=4", "C_Logout",
                                          "C_Login user=1 pin-length=4"};
     EXPECT_EQ(expected, scenario.calls());
 
@@ -199,8 +197,7 @@ TEST_F(Slots, LoginOpensOneReadWriteSessionAndLogsInAgainWhenAsked) {
     EXPECT_TRUE(slot->priv->sessionOpen);
     // Logged out with a session: the driver's own refusal is reported.
     EXPECT_EQ(CKR_USER_NOT_LOGGED_IN, PKCS11_logout(slot));
-    EXPECT_EQ("error:40000101:PKCS11 library:PKCS11_logout:User not logged in",
-              ReportedErrorText());
+    EXPECT_EQ("error:40000101:PKCS11 library:PKCS11_logout:User not logged in", ReportedErrorText());
 }
 
 TEST_F(Slots, LoginAnswersOfTheDriver) {
@@ -229,8 +226,8 @@ TEST_F(Slots, LoginAnswersOfTheDriver) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tokenSettings) + c.answers + " pin " + c.pin);
-        FakeScenario scenario(std::string("slot\ntoken label=Card pin=1234 ") + c.tokenSettings +
-                              "\n" + c.answers + "\n");
+        FakeScenario scenario(std::string("slot\ntoken label=Card pin=1234 ") + c.tokenSettings + "\n" + c.answers +
+                              "\n");
         LoadedDriver driver(kFakeModule);
         PKCS11_SLOT* slot = &driver.slots[0];
         EXPECT_EQ(c.result, PKCS11_login(slot, c.pin));
@@ -335,8 +332,7 @@ TEST_F(Slots, ReleasingSlotsClosesTheirSessionsOnlyWhileTheDriverLives) {
     scenario.clearCalls();
     // A logged-in slot logs out before it logs in again, which fails without a driver.
     EXPECT_EQ(CKR_CRYPTOKI_NOT_INITIALIZED, PKCS11_login(&slots[0], "1234"));
-    EXPECT_EQ("error:40000190:PKCS11 library:PKCS11_logout:Cryptoki not initialized",
-              ReportedErrorText());
+    EXPECT_EQ("error:40000190:PKCS11 library:PKCS11_logout:Cryptoki not initialized", ReportedErrorText());
     slots.reset();
     EXPECT_TRUE(scenario.calls().empty());
 }

@@ -3,9 +3,9 @@
 // Helpers of the certificate tests: fixture certificates, base64, a fixed time zone and running
 // the openssl command.
 
+#include <fcntl.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -59,10 +59,14 @@ inline std::vector<unsigned char> CertDer(const X509* cert) {
 }
 
 // Base64 of the DER of a PEM fixture certificate.
-inline std::string CertTextOf(const std::string& name) { return ToBase64(CertDer(LoadPemCert(name).get())); }
+inline std::string CertTextOf(const std::string& name) {
+    return ToBase64(CertDer(LoadPemCert(name).get()));
+}
 
 // Base64 of a DER fixture file.
-inline std::string FileTextOf(const std::string& name) { return ToBase64(ReadFile(FixturePath(name))); }
+inline std::string FileTextOf(const std::string& name) {
+    return ToBase64(ReadFile(FixturePath(name)));
+}
 
 // Sets the process time zone for the life of the scope.
 class TimeZone {

@@ -49,12 +49,10 @@ std::string ReportedErrorText() {
 }
 
 void MakeCertificate(const TempFolder& folder, const std::string& name, const std::string& newKey) {
-    std::string command = "openssl req -x509 -newkey " + newKey + " -nodes -keyout '" +
-                          folder.file(name + "-key.pem") + "' -subj '/CN=" + name +
-                          "' -days 30 -outform DER -out '" + folder.file(name + "-cert.der") +
+    std::string command = "openssl req -x509 -newkey " + newKey + " -nodes -keyout '" + folder.file(name + "-key.pem") +
+                          "' -subj '/CN=" + name + "' -days 30 -outform DER -out '" + folder.file(name + "-cert.der") +
                           "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("openssl req failed: " + command);
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl req failed: " + command);
 }
 
 std::string Hex(const unsigned char* bytes, std::size_t length) {

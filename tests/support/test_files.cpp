@@ -37,15 +37,14 @@ void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
 std::vector<unsigned char> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
-                                      std::istreambuf_iterator<char>());
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 SoftHsmToken::SoftHsmToken() {
     std::string script = std::string(VEXO_TEST_SOURCE_DIR) + "/fixtures/make_softhsm_token.sh";
     std::string log = folder_.file("make-token.log");
-    std::string command = "SOFTHSM2_MODULE='" + kSoftHsmModule + "' '" + script + "' '" +
-                          folder_.path() + "' >'" + log + "' 2>&1";
+    std::string command =
+        "SOFTHSM2_MODULE='" + kSoftHsmModule + "' '" + script + "' '" + folder_.path() + "' >'" + log + "' 2>&1";
     if (std::system(command.c_str()) != 0) {
         std::ifstream in(log);
         std::stringstream text;
@@ -76,6 +75,8 @@ int FakeScenario::count(const std::string& call) const {
     return n;
 }
 
-void FakeScenario::clearCalls() const { WriteFile(file("calls.log"), ""); }
+void FakeScenario::clearCalls() const {
+    WriteFile(file("calls.log"), "");
+}
 
 }  // namespace vexo::test

@@ -32,6 +32,8 @@ Owned<X509> ParseCertText(const char* text) {
     return cert;
 }
 
-bool CertToText(const X509* cert, std::string& text) { return DerToBase64(cert, i2d_X509, text); }
+bool CertToText(const X509* cert, std::string& text) {
+    return DerToBase64(cert, i2d_X509, text);
+}
 
 }  // namespace vexo

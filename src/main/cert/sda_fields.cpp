@@ -53,8 +53,8 @@ void ReadSdaFields(const unsigned char* bytes, std::size_t length, SdaFields& fi
             text = OidToText(content, header.length);
         } else {
             const void* zero = std::memchr(content, 0, header.length);
-            const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - content)
-                                       : header.length;
+            const std::size_t n =
+                zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - content) : header.length;
             text.assign(reinterpret_cast<const char*>(content), n);
         }
         if (pendingValue) {

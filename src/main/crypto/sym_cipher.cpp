@@ -95,8 +95,8 @@ int SymEncrypt(Operation& op, CipherContext context, const unsigned char* key, s
     return SymEncrypt(op, context, key, keyLength, source, result);
 }
 
-int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength,
-               TextArgument text, std::string& result, const std::function<void()>& textDecoded) {
+int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength, TextArgument text,
+               std::string& result, const std::function<void()>& textDecoded) {
     if (int rc = MustBeReady(op, context.cryptoReady)) return rc;
     if (!text.present()) return op.Fail(status::missingInput, msg::noDecryptData);
     // The ciphertext goes into the kept working buffer.

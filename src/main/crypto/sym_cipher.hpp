@@ -35,7 +35,7 @@ int SymEncrypt(Operation& op, CipherContext context, const unsigned char* key, s
 // Decrypts base64 text (up to its first zero byte); on success result becomes the base64 of the
 // plaintext. textDecoded, if given, is called once the text is decoded and no longer read, before
 // the cipher runs: a caller holding the text pinned lets go of it there.
-int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength,
-               TextArgument text, std::string& result, const std::function<void()>& textDecoded = nullptr);
+int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength, TextArgument text,
+               std::string& result, const std::function<void()>& textDecoded = nullptr);
 
 }  // namespace vexo

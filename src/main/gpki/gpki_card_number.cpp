@@ -21,7 +21,8 @@ int GetPKICardNo(Operation& op, const CardSession& card, GpkiCardNumber& number)
     if (!card.currentSlot) return op.Fail(status::gpkiCardNoFailed, msg::gpkiNoSlot);
 
     CK_TOKEN_INFO info{};
-    if (PKCS11_get_token_info(card.currentSlot, &info) != CKR_OK) return op.Fail(status::gpkiCardNoFailed, msg::gpkiTokenInfo);
+    if (PKCS11_get_token_info(card.currentSlot, &info) != CKR_OK)
+        return op.Fail(status::gpkiCardNoFailed, msg::gpkiTokenInfo);
     number.assign(std::string_view(reinterpret_cast<const char*>(info.serialNumber), sizeof info.serialNumber));
     return op.Ok();
 }

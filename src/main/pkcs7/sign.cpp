@@ -131,8 +131,8 @@ std::size_t MaxSignableLength(const X509* cert, const EVP_PKEY* key) {
     return overhead < maxDer ? maxDer - overhead : 0;
 }
 
-int SignData(Operation& op, const Signer& signer, ResultStorage& storage, const unsigned char* data,
-             std::size_t length, bool detached, std::string& result) {
+int SignData(Operation& op, const Signer& signer, ResultStorage& storage, const unsigned char* data, std::size_t length,
+             bool detached, std::string& result) {
     if (signer.refusedBeforeData) return op.Fail(signer.refusedBeforeData->status, signer.refusedBeforeData->message);
     if (!data) return op.Fail(status::missingInput, msg::noSignData);
     if (length == 0) return op.Fail(status::missingInput, msg::noSignDataSize);

@@ -25,8 +25,8 @@ std::size_t MaxSignableLength(const X509* cert, const EVP_PKEY* key);
 // DER encoding, made in the kept storage. The signer's refusals come first and after the data
 // checks. result is set only on success. Status: 0, the signer's refusal, 36900, 36930 or 36865
 // with the failed step's message.
-int SignData(Operation& op, const Signer& signer, ResultStorage& storage, const unsigned char* data,
-             std::size_t length, bool detached, std::string& result);
+int SignData(Operation& op, const Signer& signer, ResultStorage& storage, const unsigned char* data, std::size_t length,
+             bool detached, std::string& result);
 
 // Signs the whole content of the file at path: 8002 "No File Err!" for a file that cannot be read
 // or is empty, 36930 "File too large Err!" for one whose signature text could not reach Java,

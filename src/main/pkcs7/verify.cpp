@@ -80,8 +80,9 @@ bool DigestsCanBeSetUp(const PKCS7* p7) {
 
 }  // namespace
 
-int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText, const char* certText, bool detached,
-                const unsigned char* detachedContent, std::size_t detachedLength, VerifiedSignedData& result) {
+int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText, const char* certText,
+                bool detached, const unsigned char* detachedContent, std::size_t detachedLength,
+                VerifiedSignedData& result) {
     if (!cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
     const std::size_t textLength = signedText.size();
     if (textLength < 2) return op.Fail(status::missingInput, msg::verifyInputBase64);

@@ -5,8 +5,8 @@
 
 #include "state/operation.hpp"
 #include "state/result_storage.hpp"
-#include "util/text_argument.hpp"
 #include "util/openssl_holders.hpp"
+#include "util/text_argument.hpp"
 
 namespace vexo {
 
@@ -22,7 +22,8 @@ struct VerifiedSignedData {
 // returned. certText, when longer than two characters, must be a certificate text; it takes no
 // further part. The decoded signed data is held in the storage's working buffer. result is set
 // only on success. Status: ok, notReady, missingInput or verifyFailed.
-int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText, const char* certText, bool detached,
-                const unsigned char* detachedContent, std::size_t detachedLength, VerifiedSignedData& result);
+int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText, const char* certText,
+                bool detached, const unsigned char* detachedContent, std::size_t detachedLength,
+                VerifiedSignedData& result);
 
 }  // namespace vexo

@@ -56,7 +56,8 @@ CardStatus DetectCard(Operation& op, const TokenSettings& settings, bool& crypto
         // The first label is the one asked for; SelectToken then takes the last slot that carries
         // it, so of several tokens with one label the last listed is used.
         const std::vector<std::string> names = SplitNameList(labels, sizeof labels - 1);
-        if (!names.empty() && SelectToken(op, card, names.front().c_str()) == status::ok) result = CardStatus::tokenSelected;
+        if (!names.empty() && SelectToken(op, card, names.front().c_str()) == status::ok)
+            result = CardStatus::tokenSelected;
         op.ForgetFailure();
     }
     selection.selected = std::make_unique<SelectedCert>();

@@ -36,7 +36,9 @@ bool FitsKind(int kind, const X509* cert) {
 }
 
 // The start of validity as an ordering value; none when it cannot be converted.
-std::optional<std::int64_t> StartValue(const X509* cert) { return CertTimeValue(X509_get0_notBefore(cert)); }
+std::optional<std::int64_t> StartValue(const X509* cert) {
+    return CertTimeValue(X509_get0_notBefore(cert));
+}
 
 // The texts one selection produced; the ones it did not produce stay empty and are not stored.
 struct SelectionTexts {

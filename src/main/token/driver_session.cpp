@@ -22,8 +22,7 @@ int LoadDriver(Operation& op, bool& cryptoReady, CardSession& card, const char* 
 
     Pkcs11CtxPtr context = PKCS11_CTX_new();
     if (!context) return op.Fail(status::driverLoadFailed, msg::ctxNew);
-    if (PKCS11_CTX_load(context.get(), moduleName) != CKR_OK)
-        return op.Fail(status::driverLoadFailed, msg::ctxLoad);
+    if (PKCS11_CTX_load(context.get(), moduleName) != CKR_OK) return op.Fail(status::driverLoadFailed, msg::ctxLoad);
     card.context = std::move(context);
     return op.Ok();
 }

@@ -5,9 +5,9 @@
 #include <array>
 #include <string>
 
-#include "support/cert_fixtures.hpp"
 #include "main/cert/cert_finger.hpp"
 #include "state/status_codes.hpp"
+#include "support/cert_fixtures.hpp"
 #include "support/operation_runner.hpp"
 
 namespace vexo {
@@ -28,7 +28,7 @@ Pairs PairsOf(const SdaFields& fields) {
     return texts;
 }
 
-const Pairs kSignerPairs = {"1.2.410.200004.10.1.1.1", "Individual", "2.5.4.5", "A123456789",
+const Pairs kSignerPairs = {"1.2.410.200004.10.1.1.1", "Individual",          "2.5.4.5", "A123456789",
                             "1.3.6.1.5.5.7.9.4",       "1.2.840.113549.1.9.1"};
 
 TEST(ReadCertFields, TextsOfACertificateObject) {
@@ -82,8 +82,8 @@ TEST(ReadCertFields, FourAttributesAndASetWithTwoValues) {
     ASSERT_EQ(0, AsOperation(ReadCertFieldsFromB64, CertTextOf("sda4.pem").c_str(), &fields, texts));
     // Attribute 2's SET holds "Second" before "First" (DER orders a SET by encoding). Its second
     // value was pair 3's type until attribute 3's identifier replaced it; attribute 4 finds no pair.
-    const Pairs expected = {"1.2.410.200004.10.1.1.1", "Individual", "2.5.4.5", "Second", "1.3.6.1.5.5.7.9.4",
-                            "1.2.840.113549.1.9.1"};
+    const Pairs expected = {"1.2.410.200004.10.1.1.1", "Individual",          "2.5.4.5", "Second",
+                            "1.3.6.1.5.5.7.9.4",       "1.2.840.113549.1.9.1"};
     EXPECT_EQ(expected, PairsOf(fields));
 }
 

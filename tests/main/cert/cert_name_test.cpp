@@ -30,9 +30,10 @@ TEST(NameToText, EntriesInEncodedOrderWithRawValueBytes) {
     const Owned<X509> cert = test::LoadPemCert("names.pem");
     // The two-valued RDN holds OU before O in its encoding; the CN is two Chinese characters in
     // UTF-8; 1.2.3.4.5 has no short name.
-    EXPECT_EQ("C=XX,OU=Unit,O=Example Org,CN=\xE6\xB8\xAC\xE8\xA9\xA6,1.2.3.4.5=Odd type,"
-              "emailAddress=a@example.org",
-              NameText(X509_get_subject_name(cert.get())));
+    EXPECT_EQ(
+        "C=XX,OU=Unit,O=Example Org,CN=\xE6\xB8\xAC\xE8\xA9\xA6,1.2.3.4.5=Odd type,"
+        "emailAddress=a@example.org",
+        NameText(X509_get_subject_name(cert.get())));
     EXPECT_EQ("C=XX,O=Example Org,CN=Test CA", NameText(X509_get_issuer_name(cert.get())));
 }
 
@@ -42,9 +43,9 @@ TEST(NameToText, GeneralStringOfFourByteCharactersKeepsTheirLastBytes) {
         std::string text;
     } cases[] = {
         {std::string("\0\0\0A\0\0\0B", 8), "CN=AB"},
-        {"ABCD", "CN=ABCD"},                       // a non-zero byte at p mod 4 = 0
-        {std::string("\0\0BA", 4), "CN="},         // at p mod 4 = 2: kept whole, the zero ends the text
-        {std::string("\0\0\0A\0\0", 6), "CN="},    // length not a multiple of 4: kept whole
+        {"ABCD", "CN=ABCD"},                     // a non-zero byte at p mod 4 = 0
+        {std::string("\0\0BA", 4), "CN="},       // at p mod 4 = 2: kept whole, the zero ends the text
+        {std::string("\0\0\0A\0\0", 6), "CN="},  // length not a multiple of 4: kept whole
     };
     for (const auto& c : cases) {
         // The crypto library keeps no GeneralString in a name it encodes or parses, so the value
@@ -58,20 +59,24 @@ TEST(NameToText, GeneralStringOfFourByteCharactersKeepsTheirLastBytes) {
 
 TEST(NameToText, AZeroValueByteEndsTheText) {
     // A BMPString of a Latin letter starts with a zero byte.
-    const Owned<X509_NAME> name = MakeName({{"C", MBSTRING_ASC, "XX"}, {"CN", V_ASN1_BMPSTRING, std::string("\0T", 2)}});
+    const Owned<X509_NAME> name =
+        MakeName({{"C", MBSTRING_ASC, "XX"}, {"CN", V_ASN1_BMPSTRING, std::string("\0T", 2)}});
     EXPECT_EQ("C=XX,CN=", NameText(name.get()));
 }
 
 TEST(NameToText, EntriesThatDoNotFitAreLeftOut) {
-    const Owned<X509_NAME> name = MakeName({{"C", MBSTRING_ASC, "XX"}, {"O", MBSTRING_ASC, "Example Org"},
-                                   {"CN", MBSTRING_ASC, "Test"}});
+    const Owned<X509_NAME> name =
+        MakeName({{"C", MBSTRING_ASC, "XX"}, {"O", MBSTRING_ASC, "Example Org"}, {"CN", MBSTRING_ASC, "Test"}});
     const struct {
         std::size_t cap;
         std::string text;
     } cases[] = {
-        {4096, "C=XX,O=Example Org,CN=Test"}, {28, "C=XX,O=Example Org,CN=Test"},
-        {27, "C=XX,O=Example Org"},           {6, "C=XX"},
-        {5, ""},                              {1, ""},
+        {4096, "C=XX,O=Example Org,CN=Test"},
+        {28, "C=XX,O=Example Org,CN=Test"},
+        {27, "C=XX,O=Example Org"},
+        {6, "C=XX"},
+        {5, ""},
+        {1, ""},
     };
     for (const auto& c : cases) {
         std::vector<char> buffer(c.cap + 1, '#');  // one guard byte behind the capacity

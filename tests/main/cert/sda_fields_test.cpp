@@ -45,7 +45,7 @@ TEST(OidToText, DottedDecimal) {
         {"06", "0.6"},
         {"06 01", "0.6.1"},
         {"88 37", "2.999"},
-        {"2A 86", "1.2"},                         // the open last component is dropped
+        {"2A 86", "1.2"},  // the open last component is dropped
         {"", ""},
         {"69 A0 80 80 80 80 00", "2.25.1099511627776"},  // a component beyond 32 bits
     };
@@ -57,9 +57,9 @@ TEST(OidToText, DottedDecimal) {
 
 // Attribute: SEQUENCE { OID 2.5.4.5, SET { PrintableString "AB" } } and friends.
 const std::string kSerialAB = "30 0B 06 03 55 04 05 31 04 13 02 41 42";
-const std::string kCnUtf8 = "30 0C 06 03 55 04 03 31 05 0C 03 61 62 63";       // 2.5.4.3 = "abc"
-const std::string kOidValue = "30 0E 06 03 55 04 2A 31 07 06 05 2B 06 01 05 07"; // 2.5.4.42 = 1.3.6.1.5.7
-const std::string kFourth = "30 0A 06 02 2A 03 31 04 0C 02 34 34";              // 1.2.3 = "44"
+const std::string kCnUtf8 = "30 0C 06 03 55 04 03 31 05 0C 03 61 62 63";          // 2.5.4.3 = "abc"
+const std::string kOidValue = "30 0E 06 03 55 04 2A 31 07 06 05 2B 06 01 05 07";  // 2.5.4.42 = 1.3.6.1.5.7
+const std::string kFourth = "30 0A 06 02 2A 03 31 04 0C 02 34 34";                // 1.2.3 = "44"
 
 std::string Sequence(const std::string& inner) {
     const std::size_t length = Hex(inner).size();
@@ -76,9 +76,11 @@ TEST(ReadSdaFields, AttributesFillPairsInOrder) {
     } cases[] = {
         {"one", Sequence(kSerialAB), {"2.5.4.5", "AB", "", "", "", ""}},
         {"two", Sequence(kSerialAB + kCnUtf8), {"2.5.4.5", "AB", "2.5.4.3", "abc", "", ""}},
-        {"three", Sequence(kSerialAB + kCnUtf8 + kOidValue),
+        {"three",
+         Sequence(kSerialAB + kCnUtf8 + kOidValue),
          {"2.5.4.5", "AB", "2.5.4.3", "abc", "2.5.4.42", "1.3.6.1.5.7"}},
-        {"four: nothing is written past the third pair", Sequence(kSerialAB + kCnUtf8 + kOidValue + kFourth),
+        {"four: nothing is written past the third pair",
+         Sequence(kSerialAB + kCnUtf8 + kOidValue + kFourth),
          {"2.5.4.5", "AB", "2.5.4.3", "abc", "2.5.4.42", "1.3.6.1.5.7"}},
         {"a SET with two values: the second is the next pair's type until the next identifier",
          Sequence("30 0F 06 03 55 04 05 31 08 13 02 41 42 0C 02 43 44" + kCnUtf8),
@@ -90,19 +92,26 @@ TEST(ReadSdaFields, AttributesFillPairsInOrder) {
          Sequence("30 18 06 03 2B 06 01 31 11 18 0F 31 39 38 30 30 31 30 31 30 30 30 30 30 30 5A" + kSerialAB),
          {"2.5.4.5", "AB", "", "", "", ""}},
         {"an INTEGER between attributes", Sequence("02 02 01 00" + kSerialAB), {"2.5.4.5", "AB", "", "", "", ""}},
-        {"long-form lengths", "30 81 11 30 81 0E 06 03 55 04 05 31 81 06 13 82 00 02 41 42",
+        {"long-form lengths",
+         "30 81 11 30 81 0E 06 03 55 04 05 31 81 06 13 82 00 02 41 42",
          {"2.5.4.5", "AB", "", "", "", ""}},
-        {"a high tag number is skipped whole", Sequence("9F 81 01 02 55 55" + kSerialAB),
+        {"a high tag number is skipped whole",
+         Sequence("9F 81 01 02 55 55" + kSerialAB),
          {"2.5.4.5", "AB", "", "", "", ""}},
-        {"a text is cut at its first zero byte", Sequence("30 0C 06 03 55 04 05 31 05 0C 03 41 00 42"),
+        {"a text is cut at its first zero byte",
+         Sequence("30 0C 06 03 55 04 05 31 05 0C 03 41 00 42"),
          {"2.5.4.5", "A", "", "", "", ""}},
-        {"a string that runs past the end ends the walk", "30 0B 30 09 06 03 55 04 05 31 04 13 10 41 42",
+        {"a string that runs past the end ends the walk",
+         "30 0B 30 09 06 03 55 04 05 31 04 13 10 41 42",
          {"2.5.4.5", "", "", "", "", ""}},
-        {"a long-form length past the end", "30 0B 30 09 06 03 55 04 05 31 04 13 84 FF FF FF FF 41",
+        {"a long-form length past the end",
+         "30 0B 30 09 06 03 55 04 05 31 04 13 84 FF FF FF FF 41",
          {"2.5.4.5", "", "", "", "", ""}},
-        {"more length bytes than a length holds", "30 0A 06 03 55 04 05 31 85 01 01 01 01 01",
+        {"more length bytes than a length holds",
+         "30 0A 06 03 55 04 05 31 85 01 01 01 01 01",
          {"2.5.4.5", "", "", "", "", ""}},
-        {"an indefinite length ends the walk", "30 80 30 0B 06 03 55 04 05 31 04 13 02 41 42",
+        {"an indefinite length ends the walk",
+         "30 80 30 0B 06 03 55 04 05 31 04 13 02 41 42",
          {"", "", "", "", "", ""}},
         {"a tag without a length byte", "30 05 06 03 55 04 05 31", {"2.5.4.5", "", "", "", "", ""}},
         {"an empty value", "", {"", "", "", "", "", ""}},

@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 
 const unsigned char kKey[] = "0123456789abcdefghijklmn";  // 24 bytes and a zero
 
-std::vector<unsigned char> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<unsigned char> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 std::vector<unsigned char> FromBase64(const std::string& text) {
     std::vector<unsigned char> bytes;
@@ -159,14 +161,12 @@ TEST_F(SymCipherTest, WrongKeyFailsAtThePadding) {
 // The openssl command, keyed with the same key and IV, is the peer for both directions.
 class SymCipherInteropTest : public SymCipherTest {
 protected:
-
     std::string OpenSsl(const std::string& direction, const std::vector<unsigned char>& input) {
         const fs::path in = dir_ / "in", out = dir_ / "out";
-        std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(input.data()),
-                                                  static_cast<std::streamsize>(input.size()));
-        const std::string command = "openssl enc -des-ede3-cbc " + direction + " -K " + HexOf(kKey, 24) +
-                                    " -iv " + HexOf(kSymIv, 8) + " -in " + in.string() + " -out " +
-                                    out.string() + " 2>/dev/null";
+        std::ofstream(in, std::ios::binary)
+            .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+        const std::string command = "openssl enc -des-ede3-cbc " + direction + " -K " + HexOf(kKey, 24) + " -iv " +
+                                    HexOf(kSymIv, 8) + " -in " + in.string() + " -out " + out.string() + " 2>/dev/null";
         if (std::system(command.c_str()) != 0) return "<openssl failed>";
         std::ifstream result(out, std::ios::binary);
         return {std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>()};

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "main/token/driver_session.hpp"
-#include "support/p11_test_support.hpp"
 #include "state/card_session.hpp"
 #include "state/publish.hpp"
 #include "state/report.hpp"

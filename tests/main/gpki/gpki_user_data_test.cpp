@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "support/p11_test_support.hpp"
 #include "state/operation.hpp"
 #include "state/publish.hpp"
 #include "state/report.hpp"

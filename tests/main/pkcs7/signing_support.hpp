@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "support/p11_test_support.hpp"
 #include "state/library.hpp"
 #include "state/operation.hpp"
+#include "support/p11_test_support.hpp"
 
 namespace vexo::test {
 

@@ -14,7 +14,6 @@
 #include "main/token/driver_session.hpp"
 #include "main/token/soft_token.hpp"
 #include "main/token/token_login.hpp"
-#include "support/p11_test_support.hpp"
 #include "state/library.hpp"
 #include "state/status_codes.hpp"
 #include "support/cert_fixtures.hpp"
