@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <map>
 #include <set>
 #include <string>
@@ -19,12 +21,12 @@ std::string IdOf(const PKCS11_CERT& cert) {
 class SoftHsmObjects : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        token_ = new SoftHsmToken;
-        driver_ = new LoadedDriver(kSoftHsmModule);
+        token_ = std::make_unique<SoftHsmToken>();
+        driver_ = std::make_unique<LoadedDriver>(kSoftHsmModule);
     }
     static void TearDownTestSuite() {
-        delete driver_;
-        delete token_;
+        driver_.reset();
+        token_.reset();
     }
     void SetUp() override {
         ERR_clear_error();
@@ -36,13 +38,13 @@ protected:
 
     Owned<X509> certificate(const std::string& name) { return LoadCertificate(token_->file(name + "-cert.der")); }
 
-    static SoftHsmToken* token_;
-    static LoadedDriver* driver_;
+    static std::unique_ptr<SoftHsmToken> token_;
+    static std::unique_ptr<LoadedDriver> driver_;
     PKCS11_SLOT* slot_ = nullptr;
     PKCS11_TOKEN* token = nullptr;
 };
-SoftHsmToken* SoftHsmObjects::token_ = nullptr;
-LoadedDriver* SoftHsmObjects::driver_ = nullptr;
+std::unique_ptr<SoftHsmToken> SoftHsmObjects::token_;
+std::unique_ptr<LoadedDriver> SoftHsmObjects::driver_;
 
 TEST_F(SoftHsmObjects, CertificatesAreListedWithTheirNamesAndValues) {
     PKCS11_destroy_certs(token);

@@ -2,10 +2,12 @@
 // token RSA method, verification and public-key operations in software.
 
 #include <gtest/gtest.h>
+
 #include <openssl/evp.h>
 #include <openssl/pkcs7.h>
 #include <openssl/rsa.h>
 #include <openssl/sha.h>
+#include <memory>
 
 #include <cstring>
 #include <string>
@@ -55,12 +57,12 @@ bool VerifiesInSoftware(EVP_PKEY* publicKey, const Bytes& signature) {
 class SoftHsmRsa : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        token_ = new SoftHsmToken;
-        driver_ = new LoadedDriver(kSoftHsmModule);
+        token_ = std::make_unique<SoftHsmToken>();
+        driver_ = std::make_unique<LoadedDriver>(kSoftHsmModule);
     }
     static void TearDownTestSuite() {
-        delete driver_;
-        delete token_;
+        driver_.reset();
+        token_.reset();
     }
     void SetUp() override {
         ERR_clear_error();
@@ -77,15 +79,15 @@ protected:
 
     EVP_PKEY* certKey() const { return X509_get0_pubkey(cert_.get()); }
 
-    static SoftHsmToken* token_;
-    static LoadedDriver* driver_;
+    static std::unique_ptr<SoftHsmToken> token_;
+    static std::unique_ptr<LoadedDriver> driver_;
     PKCS11_SLOT* slot_ = nullptr;
     Owned<X509> cert_;
     PKCS11_KEY* key_ = nullptr;
     EVP_PKEY* holder_ = nullptr;
 };
-SoftHsmToken* SoftHsmRsa::token_ = nullptr;
-LoadedDriver* SoftHsmRsa::driver_ = nullptr;
+std::unique_ptr<SoftHsmToken> SoftHsmRsa::token_;
+std::unique_ptr<LoadedDriver> SoftHsmRsa::driver_;
 
 TEST_F(SoftHsmRsa, Sha256SignatureOfTheTokenVerifiesWithTheCertificate) {
     RSA* rsa = RsaOf(holder_);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace vexo::wintest {
@@ -23,7 +24,7 @@ struct Tracking {
     std::vector<std::string> faults;
 };
 
-Tracking* tracking = nullptr;
+std::unique_ptr<Tracking> tracking;
 
 void Fault(const std::string& text) {
     tracking->faults.push_back(text);
@@ -162,7 +163,7 @@ JniEnvironment::JniEnvironment() {
         std::fprintf(stderr, "FATAL: one JNI environment per process\n");
         std::_Exit(3);
     }
-    tracking = new Tracking;
+    tracking = std::make_unique<Tracking>();
     void** slots = reinterpret_cast<void**>(&table_);
     for (std::size_t i = 0; i < sizeof table_ / sizeof(void*); ++i) slots[i] = reinterpret_cast<void*>(&NotOffered);
     table_.reserved0 = table_.reserved1 = table_.reserved2 = table_.reserved3 = nullptr;
@@ -180,8 +181,7 @@ JniEnvironment::JniEnvironment() {
 }
 
 JniEnvironment::~JniEnvironment() {
-    delete tracking;
-    tracking = nullptr;
+    tracking.reset();
 }
 
 jbyteArray JniEnvironment::NewArray(const std::string& bytes) {

@@ -79,20 +79,20 @@ protected:
     static void SetUpTestSuite() {
         bool cryptoReady = false;
         InitCryptoLibrary(cryptoReady);
-        folder_ = new TempFolder;
+        folder_ = std::make_unique<TempFolder>();
         test::MakeCertificate(*folder_, "signer", "rsa:2048");
-        cert_ = test::LoadCertificate(folder_->file("signer-cert.der")).release();
-        key_ = test::LoadPrivateKey(folder_->file("signer-key.pem")).release();
+        cert_ = test::LoadCertificate(folder_->file("signer-cert.der"));
+        key_ = test::LoadPrivateKey(folder_->file("signer-key.pem"));
     }
     static void TearDownTestSuite() {
-        X509_free(cert_);
-        EVP_PKEY_free(key_);
-        delete folder_;
+        cert_.reset();
+        key_.reset();
+        folder_.reset();
     }
     void SetUp() override {
         library_.token.settings.tokenType = TokenType::software;
         library_.cryptoReady = true;
-        UseSigner(cert_, key_);
+        UseSigner(cert_.get(), key_.get());
     }
     void UseSigner(X509* cert, EVP_PKEY* key) {
         if (cert) X509_up_ref(cert);
@@ -104,13 +104,13 @@ protected:
     StepReport SignFile(const char* path) { return RunSignFile(library_, path); }
 
     Library library_;
-    static TempFolder* folder_;
-    static X509* cert_;
-    static EVP_PKEY* key_;
+    static std::unique_ptr<TempFolder> folder_;
+    static Owned<X509> cert_;
+    static Owned<EVP_PKEY> key_;
 };
-TempFolder* SoftSigning::folder_ = nullptr;
-X509* SoftSigning::cert_ = nullptr;
-EVP_PKEY* SoftSigning::key_ = nullptr;
+std::unique_ptr<TempFolder> SoftSigning::folder_;
+Owned<X509> SoftSigning::cert_;
+Owned<EVP_PKEY> SoftSigning::key_;
 
 TEST_F(SoftSigning, BytesEqualThePlainConstructionAtEveryLengthBoundary) {
     // Every length up to 300 crosses the short and one-byte length forms of the inner elements;
@@ -118,14 +118,15 @@ TEST_F(SoftSigning, BytesEqualThePlainConstructionAtEveryLengthBoundary) {
     std::set<std::size_t> lengths;
     for (std::size_t n = 1; n <= 300; ++n) lengths.insert(n);
     for (std::size_t limit : {std::size_t{1} << 16, std::size_t{1} << 24}) {
-        const std::vector<std::size_t> nested = NestedLengths(PlainSignature(cert_, key_, Content(limit)));
+        const std::vector<std::size_t> nested = NestedLengths(PlainSignature(cert_.get(), key_.get(), Content(limit)));
         for (std::size_t level : nested)
             for (std::size_t n = limit - (level - limit) - 2; n <= limit - (level - limit) + 1; ++n) lengths.insert(n);
     }
     for (std::size_t n : lengths) {
         const Bytes content = Content(n);
         ASSERT_EQ(status::ok, Sign(content.data(), content.size()).status) << n;
-        ASSERT_EQ(PlainSignature(cert_, key_, content), library_.results.pkcs7Data) << "content length " << n;
+        ASSERT_EQ(PlainSignature(cert_.get(), key_.get(), content), library_.results.pkcs7Data)
+            << "content length " << n;
     }
 }
 
@@ -136,14 +137,14 @@ TEST_F(SoftSigning, DetachedSignatureAndCertificateText) {
     ASSERT_EQ(status::ok, AsOperation([&](Operation& op) {
                   return SignData(op, signer, library_.results.storage, content.data(), content.size(), true, text);
               }));
-    EXPECT_EQ(PlainSignature(cert_, key_, content, true), text);
+    EXPECT_EQ(PlainSignature(cert_.get(), key_.get(), content, true), text);
     // The signature carries the signer certificate's own encoding.
     VerifiedSignedData verified;
     ASSERT_EQ(status::ok, AsOperation([&](Operation& op) {
                   return VerifyPKCS7(op, library_.cryptoReady, library_.results.storage, text.c_str(), nullptr, true,
                                      content.data(), content.size(), verified);
               }));
-    EXPECT_EQ(test::ToBase64(test::CertDer(cert_)), verified.signerCertText);
+    EXPECT_EQ(test::ToBase64(test::CertDer(cert_.get())), verified.signerCertText);
 }
 
 TEST_F(SoftSigning, PeersAcceptTheSignature) {
@@ -155,7 +156,7 @@ TEST_F(SoftSigning, PeersAcceptTheSignature) {
     EXPECT_EQ(1, peer.signerCount);
     EXPECT_EQ(NID_sha256, peer.digestNid);
     ASSERT_TRUE(peer.signer);
-    EXPECT_EQ(0, X509_cmp(cert_, peer.signer.get()));
+    EXPECT_EQ(0, X509_cmp(cert_.get(), peer.signer.get()));
 
     VerifiedSignedData ours;
     ASSERT_EQ(status::ok, test::AsOperation([&](Operation& op) {
@@ -170,7 +171,7 @@ TEST_F(SoftSigning, PeersAcceptTheSignature) {
 TEST_F(SoftSigning, RefusalsKeepTheEarlierSignature) {
     Owned<EVP_PKEY> ed25519(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
     // The certificate's public key alone: the signature cannot be made.
-    EVP_PKEY* publicOnly = X509_get_pubkey(cert_);
+    EVP_PKEY* publicOnly = X509_get_pubkey(cert_.get());
     Owned<EVP_PKEY> publicHolder(publicOnly);
     const unsigned char data[] = "abc";
     const struct {
@@ -182,14 +183,16 @@ TEST_F(SoftSigning, RefusalsKeepTheEarlierSignature) {
         int status;
         const char* message;
     } cases[] = {
-        {"no data", cert_, key_, nullptr, 3, status::missingInput, "no signdata!!"},
-        {"length 0", cert_, key_, data, 0, status::missingInput, "no signdataSize!!"},
-        {"no certificate", nullptr, key_, data, 3, status::pkcs12NoCert, "no pkcs12Cert_NoCert!!"},
-        {"no key", cert_, nullptr, data, 3, status::pkcs12NoKey, "no pkcs12Cert_NoKey!!"},
-        {"key that cannot sign PKCS#7", cert_, ed25519.get(), data, 3, status::signFailed,
+        {"no data", cert_.get(), key_.get(), nullptr, 3, status::missingInput, "no signdata!!"},
+        {"length 0", cert_.get(), key_.get(), data, 0, status::missingInput, "no signdataSize!!"},
+        {"no certificate", nullptr, key_.get(), data, 3, status::pkcs12NoCert, "no pkcs12Cert_NoCert!!"},
+        {"no key", cert_.get(), nullptr, data, 3, status::pkcs12NoKey, "no pkcs12Cert_NoKey!!"},
+        {"key that cannot sign PKCS#7", cert_.get(), ed25519.get(), data, 3, status::signFailed,
          "Crypto Lib Error(PKCS7_dataFinal)!!"},
-        {"public key only", cert_, publicOnly, data, 3, status::signFailed, "Crypto Lib Error(PKCS7_dataFinal)!!"},
-        {"too large", cert_, key_, data, MaxSignableLength(cert_, key_) + 1, status::tooLarge, "signdata too large!!"},
+        {"public key only", cert_.get(), publicOnly, data, 3, status::signFailed,
+         "Crypto Lib Error(PKCS7_dataFinal)!!"},
+        {"too large", cert_.get(), key_.get(), data, MaxSignableLength(cert_.get(), key_.get()) + 1, status::tooLarge,
+         "signdata too large!!"},
     };
     for (const auto& c : cases) {
         library_.results.pkcs7Data = "earlier";
@@ -216,9 +219,9 @@ TEST_F(SoftSigning, AnErrorLeftQueuedEarlierDoesNotFailIt) {
 
 TEST_F(SoftSigning, LimitLeavesRoomForTheWholeStructure) {
     const Bytes content = Content(100);
-    const std::string text = PlainSignature(cert_, key_, content);
+    const std::string text = PlainSignature(cert_.get(), key_.get(), content);
     const std::size_t derOverhead = text.size() / 4 * 3 - content.size();
-    const std::size_t limit = MaxSignableLength(cert_, key_);
+    const std::size_t limit = MaxSignableLength(cert_.get(), key_.get());
     EXPECT_LE(Base64Writer::TextLength(limit + derOverhead), kMaxJavaArrayLength);
     EXPECT_GT(limit, std::size_t{1500} << 20);
 }
@@ -251,7 +254,7 @@ TEST_F(SoftSigning, Files) {
     // A sparse file larger than the limit is refused before it is read.
     const std::string big = folder.file("big");
     const int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0600);
-    ASSERT_EQ(0, ftruncate(fd, static_cast<off_t>(MaxSignableLength(cert_, key_) + 1)));
+    ASSERT_EQ(0, ftruncate(fd, static_cast<off_t>(MaxSignableLength(cert_.get(), key_.get()) + 1)));
     ::close(fd);
     const std::uint64_t before = BytesReadByThisProcess();
     const StepReport tooLarge = SignFile(big.c_str());
@@ -260,7 +263,7 @@ TEST_F(SoftSigning, Files) {
     EXPECT_LT(BytesReadByThisProcess() - before, std::uint64_t{1} << 20);
 
     ASSERT_EQ(status::ok, SignFile(folder.file("four-mib").c_str()).status);
-    EXPECT_EQ(PlainSignature(cert_, key_, content), library_.results.pkcs7Data);
+    EXPECT_EQ(PlainSignature(cert_.get(), key_.get(), content), library_.results.pkcs7Data);
 }
 
 // The hardware path on SoftHSM: the token signs, and the bytes equal a software signature with the

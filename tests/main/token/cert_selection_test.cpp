@@ -74,13 +74,13 @@ protected:
         tzset();
         bool cryptoReady = false;
         InitCryptoLibrary(cryptoReady);
-        folder_ = new TempFolder;
+        folder_ = std::make_unique<TempFolder>();
         const std::string command = "SOFTHSM2_MODULE='" + test::kSoftHsmModule +
                                     "' '" VEXO_TEST_SOURCE_DIR "/fixtures/make_selection_token.sh' '" +
                                     folder_->path() + "' >/dev/null 2>&1";
         ASSERT_EQ(0, std::system(command.c_str()));
     }
-    static void TearDownTestSuite() { delete folder_; }
+    static void TearDownTestSuite() { folder_.reset(); }
     void SetUp() override {
         library_.cryptoReady = true;
         setenv("SOFTHSM2_CONF", folder_->file("softhsm2.conf").c_str(), 1);
@@ -129,9 +129,9 @@ protected:
     }
 
     Library library_;
-    static TempFolder* folder_;
+    static std::unique_ptr<TempFolder> folder_;
 };
-TempFolder* Selection::folder_ = nullptr;
+std::unique_ptr<TempFolder> Selection::folder_;
 
 TEST_F(Selection, SoftHsmTokenChoosesByUsageKeyAndLatestStart) {
     Open(test::kSoftHsmModule, "VEXO Selection Token", nullptr);
