@@ -28,14 +28,14 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniHash(JNIEnv* env, jc
                                                                  jint) {
     return RunOperation(Publish::statusAndMessage, [&](Library& lib, Operation& op) {
         std::string digest;
+        int result;
         {
             // The digest only reads its data: hash the array in place rather than copying it
             // first. It stays pinned for no longer than the one hash pass.
             const ArrayView view(env, data, length);
-            if (const int failed = vexo::HashData(op, view.bytes(), static_cast<std::int64_t>(view.size()), digest))
-                return failed;
+            result = vexo::HashData(op, view.bytes(), static_cast<std::int64_t>(view.size()), digest);
         }
-        return KeepOnSuccess(vexo::status::ok, lib.results.storage, lib.results.hashedData, std::move(digest));
+        return KeepOnSuccess(result, lib.results.storage, lib.results.hashedData, std::move(digest));
     });
 }
 
