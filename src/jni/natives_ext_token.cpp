@@ -34,7 +34,7 @@ RecordLines TokenLines(const std::vector<vexo::ListedToken>& tokens) {
     RecordLines lines;
     for (const vexo::ListedToken& token : tokens) {
         lines.Field(token.slotId).Field(token.label).Field(token.serial).Field(token.manufacturer);
-        lines.Field(token.model).Field(token.loginRequired).Field(token.current).EndRecord();
+        lines.Field(token.model).Field(token.loginRequired).Field(token.current).Field(token.initialized).EndRecord();
     }
     return lines;
 }

@@ -12,6 +12,8 @@ struct ListedToken {
     std::string manufacturer;
     std::string model;
     bool loginRequired = false;
+    // A token not initialised yet (a blank card, SoftHSM's free slot) holds no objects.
+    bool initialized = false;
     // The token the card session works with (detection's choice, or the one chosen since).
     bool current = false;
 };

@@ -21,6 +21,7 @@ ListedToken Describe(const PKCS11_SLOT& slot, const PKCS11_SLOT* current) {
     listed.manufacturer = TextOf(token.manufacturer);
     listed.model = TextOf(token.model);
     listed.loginRequired = token.loginRequired;
+    listed.initialized = token.tokenInitialized;
     listed.current = &slot == current;
     return listed;
 }

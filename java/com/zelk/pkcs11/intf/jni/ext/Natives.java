@@ -38,7 +38,7 @@ public final class Natives {
      * left out), each line the fields below separated by a tab; a tab, line end or backslash inside
      * a field is written {@code \t}, {@code \n}, {@code \r} or {@code \\}. Fields: slot ID
      * (decimal), label, serial, manufacturer, model, login required ({@code 1}/{@code 0}), the
-     * token the library works with ({@code 1}/{@code 0}). Handed over, nothing is kept.
+     * token the library works with ({@code 1}/{@code 0}), initialised ({@code 1}/{@code 0}). Handed over, nothing is kept.
      *
      * @return the lines as UTF-8 text (empty on failure); the status is 0, or 36898 "no slot!!"
      *     before detection or after a logout
