@@ -54,9 +54,8 @@ RecordLines CertLines(const std::vector<vexo::ListedCert>& certs) {
 
 extern "C" {
 
-JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_useDriverModule(JNIEnv* env, jclass,
-                                                                                  jbyteArray module,
-                                                                                  jint moduleLength) {
+JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_useDriverModule(JNIEnv* env, jclass, jbyteArray module,
+                                                                                 jint moduleLength) {
     return RunOperation(Publish::statusAndMessage, [&](Library& lib, Operation& op) {
         const ArgumentBuffer name(env, module, moduleLength);
         return vexo::UseDriverModule(op, TextOf(name), lib.token.settings, lib.results.sdaFields);
@@ -73,7 +72,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_listToken
 }
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_chooseToken(JNIEnv* env, jclass, jint by,
-                                                                              jbyteArray wanted, jint wantedLength) {
+                                                                             jbyteArray wanted, jint wantedLength) {
     return RunOperation(Publish::statusAndMessage, [&](Library& lib, Operation& op) {
         const ArgumentBuffer text(env, wanted, wantedLength);
         const vexo::TokenKey key = by == 1   ? vexo::TokenKey::label
@@ -93,14 +92,14 @@ JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_listCerti
 }
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_selectCertificate(JNIEnv* env, jclass, jint by,
-                                                                                    jbyteArray wanted,
-                                                                                    jint wantedLength) {
+                                                                                   jbyteArray wanted,
+                                                                                   jint wantedLength) {
     return RunOperation(Publish::statusAndMessage, [&](Library& lib, Operation& op) {
         const ArgumentBuffer text(env, wanted, wantedLength);
         if (by < static_cast<int>(vexo::CertKey::id) || by > static_cast<int>(vexo::CertKey::sha256))
             return op.Fail(vexo::status::noCert, "no such certificate key");
-        return vexo::SelectCertificateBy(op, lib.cryptoReady, lib.token, static_cast<vexo::CertKey>(by),
-                                         TextOf(text), lib.results.sdaFields);
+        return vexo::SelectCertificateBy(op, lib.cryptoReady, lib.token, static_cast<vexo::CertKey>(by), TextOf(text),
+                                         lib.results.sdaFields);
     });
 }
 

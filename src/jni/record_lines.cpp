@@ -7,20 +7,20 @@ RecordLines& RecordLines::Field(std::string_view value) {
     lineStarted_ = true;
     for (const char c : value) {
         switch (c) {
-        case '\t':
-            text_ += "\\t";
-            break;
-        case '\n':
-            text_ += "\\n";
-            break;
-        case '\r':
-            text_ += "\\r";
-            break;
-        case '\\':
-            text_ += "\\\\";
-            break;
-        default:
-            text_ += c;
+            case '\t':
+                text_ += "\\t";
+                break;
+            case '\n':
+                text_ += "\\n";
+                break;
+            case '\r':
+                text_ += "\\r";
+                break;
+            case '\\':
+                text_ += "\\\\";
+                break;
+            default:
+                text_ += c;
         }
     }
     return *this;

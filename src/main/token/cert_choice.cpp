@@ -32,32 +32,32 @@ std::string NormalSerial(std::string_view text) {
 
 bool Matches(const ListedCert& cert, CertKey by, std::string_view wanted) {
     switch (by) {
-    case CertKey::id:
-        return !cert.idHex.empty() && cert.idHex == NormalHex(wanted);
-    case CertKey::label:
-        return cert.label == wanted;
-    case CertKey::serial:
-        return cert.readable && NormalSerial(cert.serial) == NormalSerial(wanted);
-    case CertKey::sha1:
-        return cert.readable && NormalHex(cert.sha1) == NormalHex(wanted);
-    case CertKey::sha256:
-        return cert.readable && NormalHex(cert.sha256) == NormalHex(wanted);
+        case CertKey::id:
+            return !cert.idHex.empty() && cert.idHex == NormalHex(wanted);
+        case CertKey::label:
+            return cert.label == wanted;
+        case CertKey::serial:
+            return cert.readable && NormalSerial(cert.serial) == NormalSerial(wanted);
+        case CertKey::sha1:
+            return cert.readable && NormalHex(cert.sha1) == NormalHex(wanted);
+        case CertKey::sha256:
+            return cert.readable && NormalHex(cert.sha256) == NormalHex(wanted);
     }
     return false;
 }
 
 const char* KeyName(CertKey by) {
     switch (by) {
-    case CertKey::id:
-        return "ID";
-    case CertKey::label:
-        return "label";
-    case CertKey::serial:
-        return "serial";
-    case CertKey::sha1:
-        return "SHA-1 fingerprint";
-    case CertKey::sha256:
-        return "SHA-256 fingerprint";
+        case CertKey::id:
+            return "ID";
+        case CertKey::label:
+            return "label";
+        case CertKey::serial:
+            return "serial";
+        case CertKey::sha1:
+            return "SHA-1 fingerprint";
+        case CertKey::sha256:
+            return "SHA-256 fingerprint";
     }
     return "key";
 }
@@ -95,14 +95,14 @@ int ChooseByKey(Operation& op, bool cryptoReady, PKCS11_SLOT* slot, CertKey by, 
     const std::string what = Described(by, wanted, *token);
     if (matches == 0) return op.Fail(status::noCert, ("no certificate with " + what).c_str());
     if (matches > 1)
-        return op.Fail(status::noCert, (std::to_string(matches) + " certificates with " + what +
-                                        "; choose by ID or fingerprint")
-                                           .c_str());
+        return op.Fail(
+            status::noCert,
+            (std::to_string(matches) + " certificates with " + what + "; choose by ID or fingerprint").c_str());
     if (!chosenFacts.readable)
         return op.Fail(status::noCert, ("the certificate with " + what + " cannot be read from the token").c_str());
     if (chosenFacts.keyType != "RSA")
-        return op.Fail(status::noPrivateKey, ("the certificate with " + what + " has a key of type " + chosenFacts.keyType +
-                                              "; only RSA keys sign here")
+        return op.Fail(status::noPrivateKey, ("the certificate with " + what + " has a key of type " +
+                                              chosenFacts.keyType + "; only RSA keys sign here")
                                                  .c_str());
 
     PKCS11_KEY* key = PKCS11_find_key_for_cert(token, chosen->x509.get(), true);

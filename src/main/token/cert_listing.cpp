@@ -37,18 +37,18 @@ std::string KeyTypeName(const X509* cert) {
     const EVP_PKEY* key = X509_get0_pubkey(cert);
     if (!key) return "unknown";
     switch (EVP_PKEY_get_base_id(key)) {
-    case EVP_PKEY_RSA:
-        return "RSA";
-    case EVP_PKEY_EC:
-        return "EC";
-    case EVP_PKEY_DSA:
-        return "DSA";
-    case EVP_PKEY_ED25519:
-        return "Ed25519";
-    case EVP_PKEY_ED448:
-        return "Ed448";
-    default:
-        break;
+        case EVP_PKEY_RSA:
+            return "RSA";
+        case EVP_PKEY_EC:
+            return "EC";
+        case EVP_PKEY_DSA:
+            return "DSA";
+        case EVP_PKEY_ED25519:
+            return "Ed25519";
+        case EVP_PKEY_ED448:
+            return "Ed448";
+        default:
+            break;
     }
     const char* name = OBJ_nid2sn(EVP_PKEY_get_base_id(key));
     return name ? name : "unknown";
@@ -59,8 +59,7 @@ std::string KeyUsageNames(const X509* cert) {
     static const char* const kNames[] = {"digitalSignature", "nonRepudiation", "keyEncipherment",
                                          "dataEncipherment", "keyAgreement",   "keyCertSign",
                                          "cRLSign",          "encipherOnly",   "decipherOnly"};
-    Owned<ASN1_BIT_STRING> bits(
-        static_cast<ASN1_BIT_STRING*>(X509_get_ext_d2i(cert, NID_key_usage, nullptr, nullptr)));
+    Owned<ASN1_BIT_STRING> bits(static_cast<ASN1_BIT_STRING*>(X509_get_ext_d2i(cert, NID_key_usage, nullptr, nullptr)));
     std::string text;
     if (!bits) return text;
     for (int bit = 0; bit < static_cast<int>(sizeof kNames / sizeof kNames[0]); ++bit) {
@@ -76,7 +75,8 @@ std::string KeyUsageNames(const X509* cert) {
 ListedCert DescribeCert(Operation& op, const PKCS11_CERT& cert) {
     ListedCert listed;
     listed.label = cert.label ? cert.label.get() : "";
-    if (cert.id && cert.idLength > 0) listed.idHex = Hex(cert.id.get(), static_cast<std::size_t>(cert.idLength), "%02x");
+    if (cert.id && cert.idLength > 0)
+        listed.idHex = Hex(cert.id.get(), static_cast<std::size_t>(cert.idLength), "%02x");
     const X509* x509 = cert.x509.get();
     if (!x509) return listed;
 
@@ -118,8 +118,7 @@ int ListTokenCerts(Operation& op, bool cryptoReady, PKCS11_SLOT* slot, std::vect
         ListedCert described = DescribeCert(op, found[i]);
         if (found[i].id && found[i].idLength > 0 &&
             PKCS11_has_object_with_id(token, CKO_PRIVATE_KEY, found[i].id.get(),
-                                      static_cast<CK_ULONG>(found[i].idLength),
-                                      &described.privateKeyFound) != CKR_OK)
+                                      static_cast<CK_ULONG>(found[i].idLength), &described.privateKeyFound) != CKR_OK)
             return op.FailWithCryptoError(status::certListFailed);
         listed.push_back(std::move(described));
     }

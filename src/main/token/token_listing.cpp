@@ -28,24 +28,24 @@ ListedToken Describe(const PKCS11_SLOT& slot, const PKCS11_SLOT* current) {
 
 bool Matches(const ListedToken& token, TokenKey by, std::string_view wanted) {
     switch (by) {
-    case TokenKey::label:
-        return token.label == wanted;
-    case TokenKey::serial:
-        return token.serial == wanted;
-    case TokenKey::labelOrSerial:
-        return token.label == wanted || token.serial == wanted;
+        case TokenKey::label:
+            return token.label == wanted;
+        case TokenKey::serial:
+            return token.serial == wanted;
+        case TokenKey::labelOrSerial:
+            return token.label == wanted || token.serial == wanted;
     }
     return false;
 }
 
 const char* KeyName(TokenKey by) {
     switch (by) {
-    case TokenKey::label:
-        return "label";
-    case TokenKey::serial:
-        return "serial";
-    case TokenKey::labelOrSerial:
-        break;
+        case TokenKey::label:
+            return "label";
+        case TokenKey::serial:
+            return "serial";
+        case TokenKey::labelOrSerial:
+            break;
     }
     return "label or serial";
 }

@@ -24,8 +24,9 @@ import picocli.CommandLine.Option;
 @Command(name = "cert", mixinStandardHelpOptions = true, versionProvider = Vexo.Version.class,
         description = {"Prints the texts of the card's signing or encryption certificate (or the one chosen by "
         + "--id, --label or --fingerprint), or writes the certificate to a file.", "A card's certificates are "
-        + "public: no PIN is asked for (--with-login selects it after the login, as sign does, which also shows "
-        + "its subject directory attributes). A PKCS#12 file needs its password."})
+        + "public: without --pin-source no PIN is asked for, and the certificate is chosen among those the card "
+        + "shows. With --pin-source it is selected after the login, as sign selects it, and its subject directory "
+        + "attributes are shown too. A PKCS#12 file needs its password."})
 final class CertCommand implements Callable<Integer> {
     @Mixin
     TokenOptions token;
@@ -36,9 +37,6 @@ final class CertCommand implements Callable<Integer> {
 
     @Mixin
     CertChoice choice;
-
-    @Option(names = "--with-login", description = "Log in and select the certificate with its private key.")
-    boolean withLogin;
 
     @Option(names = {"-o", "--out"}, paramLabel = "FILE", description = "Write the certificate here (- for standard "
             + "output) instead of printing its texts.")
@@ -54,7 +52,7 @@ final class CertCommand implements Callable<Integer> {
         if (selector.isPresent() && !token.isCard()) {
             throw ToolFailure.usage("--id, --label and --fingerprint choose a certificate of the card, not of --p12");
         }
-        if (token.isCard() && !withLogin) return showWithoutLogin(selector);
+        if (token.isCard() && token.pinSource == null) return showWithoutLogin(selector);
         try (SigningToken opened = token.open()) {
             token.login(opened);
             CertificateDetails details = selector.isPresent() ? ((HardwareToken) opened).select(selector.get())
