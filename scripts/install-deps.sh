@@ -11,7 +11,7 @@ packages=(
   junit5
   libpicocli-java libbcpkix-java
   libp11-kit-dev
-  softhsm2 opensc
+  softhsm2 opensc gnutls-bin
   pcscd libpcsclite-dev vsmartcard-vpcd
   libbcprov-java libbcpkix-java
   gnuplot-nox python3 time

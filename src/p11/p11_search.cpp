@@ -5,7 +5,8 @@
 
 namespace vexo {
 
-ObjectSearch::ObjectSearch(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass, P11Function function)
+ObjectSearch::ObjectSearch(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass, P11Function function,
+                           const CK_ATTRIBUTE* alsoMatching)
     : function_(function) {
     PKCS11_SLOT* slot = token->priv->slot;
     if (!slot->priv->sessionOpen) {
@@ -15,8 +16,10 @@ ObjectSearch::ObjectSearch(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass, P11
     functions_ = PKCS11_slot_driver(slot);
     session_ = slot->priv->sessionHandle;
     // The template lives for this search only, so two searches never share a class value.
-    CK_ATTRIBUTE classTemplate{CKA_CLASS, &objectClass, sizeof objectClass};
-    CK_RV rv = functions_ ? PKCS11_call_driver(functions_->C_FindObjectsInit, session_, &classTemplate, 1)
+    CK_ATTRIBUTE searchTemplate[2] = {{CKA_CLASS, &objectClass, sizeof objectClass}, {}};
+    CK_ULONG templateLength = 1;
+    if (alsoMatching) searchTemplate[templateLength++] = *alsoMatching;
+    CK_RV rv = functions_ ? PKCS11_call_driver(functions_->C_FindObjectsInit, session_, searchTemplate, templateLength)
                           : CKR_CRYPTOKI_NOT_INITIALIZED;
     if (rv != CKR_OK) PKCS11_put_error(function_, rv);
     startResult_ = rv;

@@ -11,8 +11,10 @@ namespace vexo {
 // is finished (C_FindObjectsFinal) when the holder goes.
 class ObjectSearch {
 public:
-    // Opens the slot's session when it has none. Failures are queued under function.
-    ObjectSearch(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass, P11Function function);
+    // Opens the slot's session when it has none. Failures are queued under function. alsoMatching,
+    // when given, is one more attribute the objects must carry with that value.
+    ObjectSearch(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass, P11Function function,
+                 const CK_ATTRIBUTE* alsoMatching = nullptr);
     ~ObjectSearch();
     ObjectSearch(const ObjectSearch&) = delete;
     ObjectSearch& operator=(const ObjectSearch&) = delete;

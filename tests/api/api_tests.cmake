@@ -57,3 +57,21 @@ vexo_add_api_junit(tool_card vexo.api.tests.ToolCardTest ${VEXO_DRIVERS_SOFTHSM}
   SOFTHSM2_CONF=${VEXO_SOFTHSM_TOKEN_DIR}/softhsm2.conf)
 set_tests_properties(api_card tool_card PROPERTIES FIXTURES_REQUIRED "soft_tokens;tool_prefix;softhsm_token")
 unset(VEXO_API_LAUNCH_PREFIX)
+
+# Two SoftHSM tokens at once, written with pkcs11-tool and p11tool, and the driver modules named by
+# their paths (SoftHSM's, OpenSC's, the fault module's).
+set(VEXO_TWO_TOKENS_DIR ${VEXO_TEST_WORK_DIR}/two-tokens)
+add_test(NAME two_tokens
+  COMMAND bash -c "rm -rf '${VEXO_TWO_TOKENS_DIR}' && mkdir -p '${VEXO_TWO_TOKENS_DIR}' && \
+'${PROJECT_SOURCE_DIR}/tests/fixtures/make_two_tokens.sh' '${VEXO_TWO_TOKENS_DIR}'")
+set_tests_properties(two_tokens PROPERTIES FIXTURES_SETUP two_tokens
+  ENVIRONMENT "SOFTHSM2_MODULE=${VEXO_SOFTHSM_MODULE}")
+find_file(VEXO_OPENSC_MODULE opensc-pkcs11.so PATHS /usr/lib/x86_64-linux-gnu /usr/lib/x86_64-linux-gnu/pkcs11
+  /usr/lib NO_DEFAULT_PATH)
+set(VEXO_API_LAUNCH_PREFIX ${PROJECT_SOURCE_DIR}/tests/fixtures/with_pcscd.sh)
+vexo_add_api_junit(tool_token_choice vexo.api.tests.TokenChoiceTest ${VEXO_DRIVERS_NONE}
+  SOFTHSM2_CONF=${VEXO_TWO_TOKENS_DIR}/softhsm2.conf VEXO_TEST_TWO_TOKENS=${VEXO_TWO_TOKENS_DIR}
+  VEXO_TEST_SOFTHSM_MODULE=${VEXO_SOFTHSM_MODULE} VEXO_TEST_OPENSC_MODULE=${VEXO_OPENSC_MODULE}
+  VEXO_FAKE_P11_SCENARIO=${VEXO_TEST_WORK_DIR}/token-choice-scenario.p11)
+set_tests_properties(tool_token_choice PROPERTIES FIXTURES_REQUIRED "soft_tokens;tool_prefix;two_tokens")
+unset(VEXO_API_LAUNCH_PREFIX)

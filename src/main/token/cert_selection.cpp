@@ -101,10 +101,10 @@ int SelectSoftTokenCert(Operation& op, const SoftTokenState& softToken, std::uni
     return op.Ok();
 }
 
-int SelectTokenCert(Operation& op, bool cryptoReady, const CardSession& card, int kind, Selection& selection,
+int SelectTokenCert(Operation& op, const CertChooser& choose, Selection& selection,
                     std::unique_ptr<SdaFields>& sdaFields, SelectionTexts& texts) {
     selection.selected = std::make_unique<SelectedCert>();
-    const int result = SelectCert(op, cryptoReady, card.currentSlot, kind, *selection.selected);
+    const int result = choose(op, *selection.selected);
     if (result != status::ok) return result;
 
     CertFieldTexts fields;
@@ -170,12 +170,26 @@ int SelectCert(Operation& op, bool cryptoReady, PKCS11_SLOT* slot, int kind, Sel
 
 int SelectCertificate(Operation& op, bool cryptoReady, TokenSession& token, int kind,
                       std::unique_ptr<SdaFields>& sdaFields) {
-    Selection& selection = token.selection;
+    if (token.settings.tokenType == TokenType::software) {
+        Selection& selection = token.selection;
+        selection.selected.reset();
+        SelectionTexts texts;
+        const int result = SelectSoftTokenCert(op, token.softToken, sdaFields, texts);
+        StoreTexts(texts, selection);
+        return result;
+    }
+    PKCS11_SLOT* slot = token.card.currentSlot;
+    return SelectTokenCertificate(
+        op, token.selection,
+        [&](Operation& step, SelectedCert& selected) { return SelectCert(step, cryptoReady, slot, kind, selected); },
+        sdaFields);
+}
+
+int SelectTokenCertificate(Operation& op, Selection& selection, const CertChooser& choose,
+                           std::unique_ptr<SdaFields>& sdaFields) {
     selection.selected.reset();
     SelectionTexts texts;
-    const int result = token.settings.tokenType == TokenType::software
-                           ? SelectSoftTokenCert(op, token.softToken, sdaFields, texts)
-                           : SelectTokenCert(op, cryptoReady, token.card, kind, selection, sdaFields, texts);
+    const int result = SelectTokenCert(op, choose, selection, sdaFields, texts);
     StoreTexts(texts, selection);
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <openssl/x509.h>
 
+#include <functional>
 #include <memory>
 
 #include "p11/p11_records.hpp"
@@ -34,5 +35,15 @@ int SelectCert(Operation& op, bool cryptoReady, PKCS11_SLOT* slot, int kind, Sel
 // not produced keeps its previous value.
 int SelectCertificate(Operation& op, bool cryptoReady, TokenSession& token, int kind,
                       std::unique_ptr<SdaFields>& sdaFields);
+
+// A way of choosing a token certificate with its private key: sets selected on success and returns
+// its status, as SelectCert does.
+using CertChooser = std::function<int(Operation& op, SelectedCert& selected)>;
+
+// jniSelectCert's steps on a card around a choice made by choose: the selection is emptied, then
+// holds the chosen certificate and key, and the selected-certificate texts, fingerprint and
+// attribute pairs describe it. A text that was not produced keeps its previous value.
+int SelectTokenCertificate(Operation& op, Selection& selection, const CertChooser& choose,
+                           std::unique_ptr<SdaFields>& sdaFields);
 
 }  // namespace vexo

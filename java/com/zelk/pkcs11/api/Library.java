@@ -57,6 +57,16 @@ final class Library {
         return status;
     }
 
+    /** The extension's driver-module call set the hardware token type too. */
+    static void hardwareKindSet() {
+        tokenKind = TokenKind.HARDWARE;
+    }
+
+    /** A text as the library's byte arguments take it: UTF-8. */
+    static byte[] text(String text) {
+        return text.getBytes(StandardCharsets.UTF_8);
+    }
+
     /** Sets the kind when the library has another one; the driver probe's answer is not needed then. */
     static void useTokenKind(TokenKind kind) {
         if (tokenKind != kind) setTokenKind(kind);

@@ -12,6 +12,10 @@ final class Json {
         return this;
     }
 
+    Object get(String name) {
+        return members.get(name);
+    }
+
     @Override
     public String toString() {
         StringBuilder out = new StringBuilder();

@@ -1,8 +1,11 @@
 package com.zelk.pkcs11.tool;
 
 import com.zelk.pkcs11.api.CertificateKind;
+import com.zelk.pkcs11.api.CertificateSelector;
+import com.zelk.pkcs11.api.HardwareToken;
 import com.zelk.pkcs11.api.SigningToken;
 import java.nio.file.Path;
+import java.util.Optional;
 import java.util.concurrent.Callable;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Mixin;
@@ -31,11 +34,18 @@ final class SignCommand implements Callable<Integer> {
             description = "The card's certificate to sign with: signing or encryption (default: ${DEFAULT-VALUE}).")
     CertificateKind kind;
 
+    @Mixin
+    CertChoice choice;
+
     @Override
     public Integer call() throws Exception {
         boolean fromStdin = input.equals(Output.STANDARD);
         if (fromStdin && token.pinFromStdin()) {
             throw ToolFailure.usage("the data and the PIN cannot both come from stdin");
+        }
+        Optional<CertificateSelector> selector = choice.selector();
+        if (selector.isPresent() && !token.isCard()) {
+            throw ToolFailure.usage("--id, --label and --fingerprint choose a certificate of the card, not of --p12");
         }
         byte[] data = fromStdin ? Output.readInput(input) : null;
         if (!fromStdin) Output.readable(input);
@@ -44,7 +54,11 @@ final class SignCommand implements Callable<Integer> {
         try (SigningToken opened = token.open()) {
             token.login(opened);
             // The card may hold several certificates; a PKCS#12 file signs with its own.
-            if (opened.selectsByKind()) opened.selectCertificate(kind);
+            if (selector.isPresent()) {
+                ((HardwareToken) opened).select(selector.get());
+            } else if (opened.selectsByKind()) {
+                opened.selectCertificate(kind);
+            }
             signature = fromStdin ? opened.sign(data) : opened.signFile(Path.of(input));
             opened.logout();
         }

@@ -1,14 +1,17 @@
 package com.zelk.pkcs11.tool;
 
-import com.zelk.pkcs11.api.HardwareToken;
 import com.zelk.pkcs11.api.SigningToken;
 import com.zelk.pkcs11.api.SoftwareToken;
 import com.zelk.pkcs11.api.VexoException;
 import java.nio.file.Path;
+import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Option;
 
 /** The token options of the commands that sign or select: the card by default, or a PKCS#12 file. */
 final class TokenOptions {
+    @Mixin
+    CardOptions card;
+
     @Option(names = "--p12", paramLabel = "FILE",
             description = "Use this PKCS#12 file as the token instead of the card.")
     Path p12;
@@ -24,8 +27,13 @@ final class TokenOptions {
 
     /** Opens the card, or checks that the PKCS#12 file can be read before its password is asked for. */
     SigningToken open() throws VexoException, ToolFailure {
-        if (p12 == null) return HardwareToken.open();
+        if (p12 == null) return card.open();
         return new SoftwareToken(Output.readable(p12.toString()));
+    }
+
+    /** The card is the token (no --p12). */
+    boolean isCard() {
+        return p12 == null;
     }
 
     /** Reads the PIN and logs in; the PIN is zeroed by the login. */

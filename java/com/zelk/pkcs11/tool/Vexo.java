@@ -18,7 +18,7 @@ import picocli.CommandLine.UnmatchedArgumentException;
 @Command(name = "vexo", mixinStandardHelpOptions = true, versionProvider = Vexo.Version.class,
         description = "Signs, verifies and envelopes with a smart card (through its Cryptoki driver) or a PKCS#12 "
                 + "file, and computes SHA-1 digests.",
-        subcommands = {StatusCommand.class, CertCommand.class, SignCommand.class, VerifyCommand.class,
+        subcommands = {StatusCommand.class, ListCommand.class, CertCommand.class, SignCommand.class, VerifyCommand.class,
             EnvelopeCommand.class, DigestCommand.class, CommandLine.HelpCommand.class})
 public final class Vexo implements Runnable {
     /** Options that would carry a PIN or password on the command line; they are refused, never read. */
@@ -97,7 +97,7 @@ public final class Vexo implements Runnable {
     @Override
     public void run() {
         throw new ParameterException(spec.commandLine(),
-                "a command is needed: status, cert, sign, verify, envelope or digest");
+                "a command is needed: status, list, cert, sign, verify, envelope or digest");
     }
 
     /** The version from the jar's manifest. */
