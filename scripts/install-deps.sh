@@ -23,7 +23,7 @@ test=(
   junit5
   libbcprov-java libbcpkix-java
   softhsm2 opensc
-  pcscd iproute2
+  pcscd iproute2 man-db
   python3
   clang-format-14 clang-tidy-14
 )
