@@ -30,5 +30,7 @@ SOFTHSM2_MODULE=$softhsm tests/fixtures/make_softhsm_token.sh "$work/token" >/de
 ln -s "$softhsm" "$work/drivers/VEXOPKCS11V3.dll"
 ln -s "$softhsm" "$work/drivers/VEXODaVARPKCS11V3.dll"
 cp "$softhsm" "$work/libsofthsm2-copy.so"
+scripts/extract-vpcd.sh "$build_dir/tests/fixtures/vpcd"
+VEXO_VPCD_DRIVER="$build_dir/tests/fixtures/vpcd/libifdvpcd.so" \
 SOFTHSM2_CONF="$work/token/softhsm2.conf" LD_LIBRARY_PATH="$work/drivers${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
   tests/fixtures/with_pcscd.sh "${run[@]}" token 123456 "$work/libsofthsm2-copy.so"

@@ -43,4 +43,9 @@ ln -sf "$softhsm" "$drivers/VEXODaVARPKCS11V3.dll"
 export SOFTHSM2_CONF="$token_dir/softhsm2.conf"
 export LD_LIBRARY_PATH="$drivers${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 export VEXO_DEMO_PIN="${VEXO_DEMO_PIN:-123456}"
+# The virtual reader's driver, taken out of its package into the build folder (never installed).
+if [ -z "${VEXO_VPCD_DRIVER:-}" ]; then
+  scripts/extract-vpcd.sh "$build_dir/tests/fixtures/vpcd"
+  export VEXO_VPCD_DRIVER="$(cd "$build_dir" && pwd)/tests/fixtures/vpcd/libifdvpcd.so"
+fi
 tests/fixtures/with_pcscd.sh "${run[@]}"

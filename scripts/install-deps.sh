@@ -1,22 +1,51 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests, the demo and the benchmarks need, when any is
-# missing.
+# Installs the Debian packages of the named sets that are missing:
+#   build    what the library, the jars, the tool, its manual and the Java artifact are built with
+#   test     what the tests run against (make test, make demo, make format-check, make naming-check)
+#   bench    what the benchmarks need beside the tests' peers
+#   package  what makes and checks the Debian package (make deb)
+#   scripts/install-deps.sh SET...   (no set: build)
+# Nothing outside a set is installed; in particular the tests' virtual card reader is never
+# installed as a package (scripts/extract-vpcd.sh takes its driver into the build folder).
 set -euo pipefail
 
-packages=(
+build=(
   g++ cmake make pkg-config
-  libssl-dev openssl
+  libssl-dev
   openjdk-17-jdk-headless
+  libpicocli-java
+  libp11-kit-dev
+  libpcsclite-dev
+)
+test=(
+  openssl
   libgtest-dev
   junit5
-  libpicocli-java libbcpkix-java
-  libp11-kit-dev
-  softhsm2 opensc gnutls-bin
-  pcscd libpcsclite-dev vsmartcard-vpcd
   libbcprov-java libbcpkix-java
-  gnuplot-nox python3 time
+  softhsm2 opensc gnutls-bin
+  pcscd iproute2 man-db
+  python3
   clang-format-14 clang-tidy-14
 )
+bench=(
+  gnuplot-nox python3 time
+)
+package=(
+  lintian
+)
+
+sets=("$@")
+[ ${#sets[@]} -gt 0 ] || sets=(build)
+packages=()
+for set in "${sets[@]}"; do
+  case "$set" in
+    build) packages+=("${build[@]}") ;;
+    test) packages+=("${test[@]}") ;;
+    bench) packages+=("${bench[@]}") ;;
+    package) packages+=("${package[@]}") ;;
+    *) echo "install-deps: no package set '$set' (build, test, bench, package)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

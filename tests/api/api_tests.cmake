@@ -50,7 +50,7 @@ vexo_add_api_junit(api_threads vexo.api.tests.ConcurrentCallersTest ${VEXO_DRIVE
 vexo_add_api_junit(tool_no_token vexo.api.tests.ToolTest ${VEXO_DRIVERS_NONE})
 
 # With pcscd showing the virtual reader and SoftHSM (or the fault module) behind the driver names.
-set(VEXO_API_LAUNCH_PREFIX ${PROJECT_SOURCE_DIR}/tests/fixtures/with_pcscd.sh)
+set(VEXO_API_LAUNCH_PREFIX ${VEXO_WITH_PCSCD})
 vexo_add_api_junit(api_card vexo.api.tests.HardwareTokenTest ${VEXO_DRIVERS_SOFTHSM}
   SOFTHSM2_CONF=${VEXO_SOFTHSM_TOKEN_DIR}/softhsm2.conf)
 vexo_add_api_junit(tool_card vexo.api.tests.ToolCardTest ${VEXO_DRIVERS_SOFTHSM}

@@ -73,16 +73,19 @@ vexo_add_card_junit(jni_sign_softhsm vexo.tests.SoftHsmSignTest ${VEXO_DRIVERS_S
 
 # Beside a pcscd that listens on the system socket, as a desktop runs one: the tests' own daemon
 # and the demo's still work, and the machine's daemon keeps serving its reader.
-set(beside_machine ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/beside_machine_pcscd.sh)
-set(VEXO_CARD_LAUNCH_PREFIX ${beside_machine})
+set(VEXO_CARD_LAUNCH_PREFIX ${VEXO_BESIDE_MACHINE_PCSCD})
 vexo_add_card_junit(jni_card_beside_machine_pcscd vexo.tests.SoftHsmCardTest ${VEXO_DRIVERS_SOFTHSM}
   VEXO_EXPECT_CARD_TYPE=2)
 unset(VEXO_CARD_LAUNCH_PREFIX)
 # Without root the daemon's namespaces are made in a user namespace.
-add_test(NAME pcscd_without_root COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/pcscd_without_root.sh)
+add_test(NAME pcscd_without_root
+  COMMAND env VEXO_VPCD_DRIVER=${VEXO_VPCD_DRIVER} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/pcscd_without_root.sh)
 set_tests_properties(pcscd_without_root PROPERTIES SKIP_RETURN_CODE 77)
+# The daemon, its virtual reader's port included, can be reached through loopback only.
+add_test(NAME pcscd_loopback_only
+  COMMAND ${VEXO_WITH_PCSCD} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/pcscd_reachable_on_loopback_only.sh)
 add_test(NAME demo_beside_machine_pcscd
-  COMMAND ${beside_machine} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/demo_finds_token.sh ${CMAKE_BINARY_DIR})
+  COMMAND ${VEXO_BESIDE_MACHINE_PCSCD} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/demo_finds_token.sh ${CMAKE_BINARY_DIR})
 if(VEXO_SANITIZE)
   # The demo starts its JVMs itself, through java on the search path and the tool's launcher.
   set_tests_properties(demo_beside_machine_pcscd PROPERTIES ENVIRONMENT

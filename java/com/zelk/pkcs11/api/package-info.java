@@ -9,7 +9,9 @@
  * time: a second {@link com.zelk.pkcs11.api.HardwareToken} cannot be opened, nor a second
  * {@link com.zelk.pkcs11.api.SoftwareToken} logged in, while the first is in use.
  *
- * <p>The native library {@code libVEXOPKCS11JNIV3.so} is loaded from {@code java.library.path}
- * the first time any class here calls it.
+ * <p>The native library {@code libVEXOPKCS11JNIV3.so} is loaded the first time any class here calls
+ * it: from {@code java.library.path} when it is there, else from the build the jar carries for the
+ * running platform (the jar of the Maven artifact carries them), unpacked to a folder only the user
+ * can enter.
  */
 package com.zelk.pkcs11.api;

@@ -318,7 +318,9 @@ class ToolTest {
         for (String[] jar : jarModules) {
             try (JarFile file = new JarFile(jars.resolve(jar[0]).toFile())) {
                 Attributes manifest = file.getManifest().getMainAttributes();
-                assertEquals(jar[1], manifest.getValue("Automatic-Module-Name"));
+                // The API jar names its module in module-info.class, the tool jar in its manifest.
+                assertEquals(jar[1], java.lang.module.ModuleFinder.of(jars.resolve(jar[0])).findAll().iterator().next()
+                        .descriptor().name());
                 assertEquals("3.0.0", manifest.getValue("Implementation-Version"));
             }
         }

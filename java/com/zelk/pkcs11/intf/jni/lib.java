@@ -26,10 +26,14 @@ package com.zelk.pkcs11.intf.jni;
  * <p>Threads: every native runs under one process-wide lock, but an operation and the getters that
  * read its results are separate calls, so a caller that shares the class between threads holds its
  * own lock across both (the API in {@code com.zelk.pkcs11.api} does).
+ *
+ * <p>The native library is loaded from {@code java.library.path} when it is there, else from the
+ * build the jar carries for the running platform.
  */
 public class lib {
     static {
-        System.loadLibrary("VEXOPKCS11JNIV3");
+        // java.library.path first, as System.loadLibrary; else the build the jar carries for this platform.
+        com.zelk.pkcs11.intf.jni.loading.NativeLibraryLoader.load();
     }
 
     // Token type and driver probe; card detection, login and logout.

@@ -12,7 +12,8 @@ package com.zelk.pkcs11.intf.jni.ext;
  */
 public final class Natives {
     static {
-        System.loadLibrary("VEXOPKCS11JNIV3");
+        // java.library.path first, as System.loadLibrary; else the build the jar carries for this platform.
+        com.zelk.pkcs11.intf.jni.loading.NativeLibraryLoader.load();
     }
 
     private Natives() {}
