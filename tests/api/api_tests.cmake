@@ -68,7 +68,7 @@ set_tests_properties(two_tokens PROPERTIES FIXTURES_SETUP two_tokens
   ENVIRONMENT "SOFTHSM2_MODULE=${VEXO_SOFTHSM_MODULE}")
 find_file(VEXO_OPENSC_MODULE opensc-pkcs11.so PATHS /usr/lib/x86_64-linux-gnu /usr/lib/x86_64-linux-gnu/pkcs11
   /usr/lib NO_DEFAULT_PATH)
-set(VEXO_API_LAUNCH_PREFIX ${PROJECT_SOURCE_DIR}/tests/fixtures/with_pcscd.sh)
+set(VEXO_API_LAUNCH_PREFIX ${VEXO_WITH_PCSCD})
 vexo_add_api_junit(tool_token_choice vexo.api.tests.TokenChoiceTest ${VEXO_DRIVERS_NONE}
   SOFTHSM2_CONF=${VEXO_TWO_TOKENS_DIR}/softhsm2.conf VEXO_TEST_TWO_TOKENS=${VEXO_TWO_TOKENS_DIR}
   VEXO_TEST_SOFTHSM_MODULE=${VEXO_SOFTHSM_MODULE} VEXO_TEST_OPENSC_MODULE=${VEXO_OPENSC_MODULE}
