@@ -29,9 +29,12 @@ for entry in module-info.class META-INF/native/linux-x86_64/libVEXOPKCS11JNIV3.s
   com/zelk/pkcs11/intf/jni/lib.class com/zelk/pkcs11/api/SoftwareToken.class; do
   grep -q " $entry\$" <<<"$listing" || fail "the jar has no $entry"
 done
-unzip -l "$folder/vexo-jni-$version-sources.jar" | grep -q ' com/zelk/pkcs11/api/SoftwareToken.java$' ||
-  fail "the sources jar has no API source"
-unzip -l "$folder/vexo-jni-$version-javadoc.jar" | grep -q ' index.html$' || fail "the javadoc jar has no index"
+# Listings are read whole before they are searched: grep -q stops early, and under pipefail the
+# writer's broken pipe would count as a failure.
+sources=$(unzip -l "$folder/vexo-jni-$version-sources.jar")
+grep -q ' com/zelk/pkcs11/api/SoftwareToken.java$' <<<"$sources" || fail "the sources jar has no API source"
+javadoc=$(unzip -l "$folder/vexo-jni-$version-javadoc.jar")
+grep -q ' index.html$' <<<"$javadoc" || fail "the javadoc jar has no index"
 module=$("$java" -XX:-UsePerfData -p "$jar" --describe-module com.zelk.pkcs11)
 grep -q '^exports com.zelk.pkcs11.api$' <<<"$module" || fail "the module does not export the API: $module"
 

@@ -24,5 +24,8 @@ complete_words() {
 }
 commands=$(complete_words vexo s | sort | tr '\n' ' ')
 [ "$commands" = "sign status " ] || fail "vexo s<TAB> gives: $commands"
-complete_words vexo sign --p | grep -qx -- --p12 || fail "vexo sign --p<TAB> does not offer --p12"
+# Read whole before it is searched: grep -q would stop reading early, and under pipefail the
+# writer's broken pipe would count as a failure.
+options=$(complete_words vexo sign --p)
+grep -qx -- --p12 <<<"$options" || fail "vexo sign --p<TAB> does not offer --p12"
 echo "manual_test: the manual shows every command; completion works"
