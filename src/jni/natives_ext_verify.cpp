@@ -121,6 +121,26 @@ JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_jniGetSig
     return SignerText(env, index, [](const SignerReport& s) -> const std::string& { return s.signingTime; });
 }
 
+JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_jniGetSignerAttributeCount(JNIEnv*, jclass,
+                                                                                             jint index) {
+    return RunGetter<jint>([&](Library& lib) {
+        const SignerReport* signer = SignerAt(lib, index);
+        return signer ? static_cast<jint>(signer->directoryAttributes.size()) : 0;
+    });
+}
+
+JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_jniGetSignerAttribute(JNIEnv* env, jclass,
+                                                                                             jint index, jint pair,
+                                                                                             jboolean value) {
+    return RunGetter<jbyteArray>([&](Library& lib) {
+        const SignerReport* signer = SignerAt(lib, index);
+        const bool inRange = signer && pair >= 0 && static_cast<std::size_t>(pair) < signer->directoryAttributes.size();
+        if (!inRange) return TextToJava(env, std::string_view());
+        const auto& attribute = signer->directoryAttributes[static_cast<std::size_t>(pair)];
+        return TextToJava(env, value == JNI_TRUE ? attribute.second : attribute.first);
+    });
+}
+
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_jniGetSignerCertificate(JNIEnv* env, jclass,
                                                                                                jint index) {
     return RunGetter<jbyteArray>([&](Library& lib) {

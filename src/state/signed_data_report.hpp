@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vexo {
@@ -23,6 +24,8 @@ struct SignerReport {
     std::string subject;
     std::string issuer;
     std::string serial;
+    // The subject directory attribute pairs (type, value), at most three, as the certificate texts give them.
+    std::vector<std::pair<std::string, std::string>> directoryAttributes;
     std::string signingTime;  // ISO 8601 in UTC, "2026-12-25T10:00:00Z"; empty when none is signed
 };
 

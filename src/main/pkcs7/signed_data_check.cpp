@@ -109,11 +109,17 @@ SignerReport CheckSigner(Operation& op, CMS_ContentInfo* cms, CMS_SignerInfo* si
     report.signingTime = SigningTime(signer);
     if (cert) {
         CertFieldTexts texts;
+        SdaFields attributes;
         if (!ToDer(cert, report.certificate)) report.certificate.clear();
-        if (ReadCertFields(op, cert, nullptr, texts) == status::ok) {
+        if (ReadCertFields(op, cert, &attributes, texts) == status::ok) {
             report.subject = std::move(texts.subject);
             report.issuer = std::move(texts.issuer);
             report.serial = std::move(texts.serial);
+            for (int pair = 1; pair <= 3; ++pair) {
+                if (attributes.type(pair).view().empty()) continue;
+                report.directoryAttributes.emplace_back(std::string(attributes.type(pair).view()),
+                                                        std::string(attributes.value(pair).view()));
+            }
         } else {
             // The texts stay empty; the check goes on.
             op.ForgetFailure();

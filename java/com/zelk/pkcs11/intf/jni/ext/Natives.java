@@ -110,6 +110,25 @@ public final class Natives {
     public static native byte[] jniGetSignerSerial(int index);
 
     /**
+     * The number of subject directory attribute pairs of a signer's certificate (kept).
+     *
+     * @param index the signer, from 0
+     * @return 0 to 3; 0 without a certificate or for no such signer
+     */
+    public static native int jniGetSignerAttributeCount(int index);
+
+    /**
+     * One subject directory attribute of a signer's certificate, in the form of the library's
+     * attribute texts (kept).
+     *
+     * @param index the signer, from 0
+     * @param pair the pair, from 0, in the certificate's order
+     * @param value true for the value, false for the type
+     * @return the text; empty for no such pair
+     */
+    public static native byte[] jniGetSignerAttribute(int index, int pair, boolean value);
+
+    /**
      * A signer's signed signing time (kept).
      *
      * @param index the signer, from 0
