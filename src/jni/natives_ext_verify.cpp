@@ -122,7 +122,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_jniGetSig
 }
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_jniGetSignerAttributeCount(JNIEnv*, jclass,
-                                                                                             jint index) {
+                                                                                            jint index) {
     return RunGetter<jint>([&](Library& lib) {
         const SignerReport* signer = SignerAt(lib, index);
         return signer ? static_cast<jint>(signer->directoryAttributes.size()) : 0;

@@ -163,7 +163,7 @@ public final class Pkcs7 {
     }
 
     private static Verification judge(Checked checked, byte[] givenContent, Trust trust) {
-        Instant now = Instant.now();
+        Instant now = Instant.now().truncatedTo(java.time.temporal.ChronoUnit.SECONDS);
         List<SignerResult> signers = new ArrayList<>();
         for (CheckedSigner s : checked.signers()) {
             VerificationProblem problem = signatureProblem(s.verdict());
