@@ -111,7 +111,15 @@ SignerReport CheckSigner(Operation& op, CMS_ContentInfo* cms, CMS_SignerInfo* si
         CertFieldTexts texts;
         SdaFields attributes;
         if (!ToDer(cert, report.certificate)) report.certificate.clear();
-        if (ReadCertFields(op, cert, &attributes, texts) == status::ok) {
+        // The texts of the verified signer's getters; a certificate too large for them gets those
+        // of a selected one.
+        int read = ReadTextCertFields(op, cert, &attributes, texts);
+        if (read != status::ok) {
+            op.ForgetFailure();
+            attributes = SdaFields();
+            read = ReadCertFields(op, cert, &attributes, texts);
+        }
+        if (read == status::ok) {
             report.subject = std::move(texts.subject);
             report.issuer = std::move(texts.issuer);
             report.serial = std::move(texts.serial);
