@@ -77,6 +77,20 @@ jbyteArray TextToJava(JNIEnv* env, const char* text) {
     return TextToJava(env, std::string_view(text ? text : ""));
 }
 
+jbyteArray BytesToJava(JNIEnv* env, const std::vector<unsigned char>& bytes) {
+    const auto n = static_cast<jsize>(bytes.size());
+    jbyteArray array = env->NewByteArray(n);
+    if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(bytes.data()));
+    return array;
+}
+
+jbyteArray HandOverToJava(JNIEnv* env, std::vector<unsigned char>& field) {
+    jbyteArray array = BytesToJava(env, field);
+    // Without an array (the VM is out of memory) the bytes stay for a later call.
+    if (array) std::vector<unsigned char>().swap(field);
+    return array;
+}
+
 jbyteArray HandOverToJava(JNIEnv* env, ResultStorage& storage, HandedText& field) {
     // A handed-over text is base64 the library made, whole and without zero bytes: it goes as it
     // is, without a search for a terminator through what may be megabytes.

@@ -75,6 +75,10 @@ private:
 // A new Java byte array holding the text up to its first zero byte; empty for an empty text.
 jbyteArray TextToJava(JNIEnv* env, std::string_view text);
 jbyteArray TextToJava(JNIEnv* env, const char* text);
+// A new Java byte array holding the bytes as they are, zero bytes included.
+jbyteArray BytesToJava(JNIEnv* env, const std::vector<unsigned char>& bytes);
+// Hands bytes over whole: the field is emptied (and its memory let go) once Java holds its copy.
+jbyteArray HandOverToJava(JNIEnv* env, std::vector<unsigned char>& field);
 // Hands a result over whole (it holds no zero byte): the field is emptied once Java holds its copy,
 // and its storage may serve the next large result.
 jbyteArray HandOverToJava(JNIEnv* env, ResultStorage& storage, HandedText& field);

@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "state/cert_records.hpp"
 #include "state/result_storage.hpp"
+#include "state/signed_data_report.hpp"
 
 namespace vexo {
 
@@ -36,6 +38,10 @@ struct Results {
     HandedText symDecryptedData;
 
     GpkiUserData gpkiUserData;
+
+    // The signer-by-signer check of signed data, and signed data in a chosen form (DER, handed over).
+    SignedDataReport signedDataReport;
+    std::vector<unsigned char> formSignedData;
 
     ResultStorage storage;
 };

@@ -4,6 +4,7 @@
 #include <openssl/x509.h>
 
 #include <optional>
+#include <vector>
 
 namespace vexo {
 
@@ -22,6 +23,8 @@ enum class SignStepMessages { eachStep, creationApart };
 struct Signer {
     X509* cert = nullptr;
     EVP_PKEY* key = nullptr;
+    // The token's other certificates (a PKCS#12 file's chain), for the signing forms that carry it.
+    std::vector<X509*> chain;
     // Whether the data may be signed in place, pinned for the whole call: a key in memory signs at
     // once, while a card may take too long to keep the caller's data pinned.
     bool signsInPlace = false;

@@ -129,6 +129,10 @@ inline constexpr const char* verifySignerInfo = "openssl PKCS7_get_signer_info e
 inline constexpr const char* verifySignerCount = "openssl sk_PKCS7_SIGNER_INFO_num error!!";
 inline constexpr const char* verifyDataDecode = "openssl PKCS7_dataDecode error!!";
 inline constexpr const char* verifyFailed = "verify error!!";
+// Chosen by this library: the signer-by-signer check of signed data.
+inline constexpr const char* noSignedData = "no signed data";
+inline constexpr const char* notSignedData = "not CMS or PKCS#7 signed data";
+inline constexpr const char* contentGivenTwice = "the signed data holds its own content: give no other";
 
 // Certificate texts.
 inline constexpr const char* certInputBase64 = "input base64X509 data error!!";

@@ -48,6 +48,8 @@ endfunction()
 vexo_add_api_junit(api_no_token vexo.api.tests.ApiTest ${VEXO_DRIVERS_NONE})
 vexo_add_api_junit(api_threads vexo.api.tests.ConcurrentCallersTest ${VEXO_DRIVERS_NONE})
 vexo_add_api_junit(tool_no_token vexo.api.tests.ToolTest ${VEXO_DRIVERS_NONE})
+vexo_add_api_junit(tool_verification_table vexo.api.tests.VerificationTableTest ${VEXO_DRIVERS_NONE})
+vexo_add_api_junit(api_signature_forms vexo.api.tests.SignatureFormsTest ${VEXO_DRIVERS_NONE})
 
 # With pcscd showing the virtual reader and SoftHSM (or the fault module) behind the driver names.
 set(VEXO_API_LAUNCH_PREFIX ${VEXO_WITH_PCSCD})

@@ -83,6 +83,9 @@ def main():
         data = read(os.path.join(certs, name))
         for mode in (0, 1, 2):
             write(os.path.join(out, "verify"), "%s-%d" % (name, mode), bytes([mode]) + data)
+        # The signer-by-signer check: DER, with and without content given apart.
+        for mode in (0, 1):
+            write(os.path.join(out, "signed_data_check"), "%s-%d" % (name, mode), bytes([mode]) + data)
 
     # The split and the frame: the signed-data fixtures, read as attached signed data by the one and,
     # after a first byte for the content's length, as signed data without content by the other.

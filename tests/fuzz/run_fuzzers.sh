@@ -11,7 +11,7 @@ seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(base64 sda_fields cert_texts verify split_frame envelope pkcs12 token)
+[ ${#targets[@]} -gt 0 ] || targets=(base64 sda_fields cert_texts verify signed_data_check split_frame envelope pkcs12 token)
 
 work=$build/fuzz
 rm -rf "$work/seeds"
@@ -19,7 +19,7 @@ python3 "$here/make_seeds.py" "$build/tests/fixtures/certs" "$work/seeds"
 mkdir -p "$work/findings" "$work/logs"
 
 failed=()
-printf '%-12s %12s %10s %10s %10s\n' target executions exec/s coverage edges
+printf '%-17s %12s %10s %10s %10s\n' target executions exec/s coverage edges
 for target in "${targets[@]}"; do
   corpus=$work/corpus/$target
   mkdir -p "$corpus" "$work/seeds/$target"
@@ -32,7 +32,7 @@ for target in "${targets[@]}"; do
   coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
   # The instrumented edges of the loaded code: the target's own, and the driver module's for token.
   edges=$(sed -n 's/.*(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | awk '{s += $1} END {print s}')
-  printf '%-12s %12s %10s %10s %10s\n' "$target" "${executions:-?}" "${speed:-?}" "${coverage:-?}" "${edges:-?}"
+  printf '%-17s %12s %10s %10s %10s\n' "$target" "${executions:-?}" "${speed:-?}" "${coverage:-?}" "${edges:-?}"
   if [ "$status" -ne 0 ]; then
     failed+=("$target")
     echo "fuzz_$target found something (exit $status); see $log" >&2

@@ -9,6 +9,7 @@ Signer SoftTokenSigner(const SoftTokenState& softToken) {
     Signer signer;
     signer.cert = softToken.softTokenCert.get();
     signer.key = softToken.softTokenKey.get();
+    for (const Owned<X509>& cert : softToken.softTokenChain) signer.chain.push_back(cert.get());
     // The key is in memory and signs at once.
     signer.signsInPlace = true;
     if (!signer.cert) {

@@ -23,16 +23,15 @@ int SoftTokenLogin(Operation& op, bool& cryptoReady, const char* path, const cha
     Owned<PKCS12> container(d2i_PKCS12(nullptr, &der, file.size));
     if (!container) return op.Fail(status::pkcs12ParseError, msg::pkcs12Parse);
 
-    token.softTokenKey.reset();
-    token.softTokenCert.reset();
+    SoftTokenReset(token);
     if (!Pkcs12IterationsWithinBounds(container.get(), password))
         return op.Fail(status::pkcs12ParseError, msg::pkcs12Parse);
     op.ForgetCryptoErrors();
 
     EVP_PKEY* key = nullptr;
     X509* cert = nullptr;
-    // Only the key and its own certificate: further certificates of the file are not asked for.
-    if (PKCS12_parse(container.get(), password, &key, &cert, nullptr) != 1) {
+    STACK_OF(X509)* chain = nullptr;
+    if (PKCS12_parse(container.get(), password, &key, &cert, &chain) != 1) {
         const int reason = op.CryptoErrorReason();
         op.ForgetCryptoErrors();
         if (reason == PKCS12_R_MAC_VERIFY_FAILURE)
@@ -41,6 +40,9 @@ int SoftTokenLogin(Operation& op, bool& cryptoReady, const char* path, const cha
     }
     token.softTokenKey.reset(key);
     token.softTokenCert.reset(cert);
+    // The chain's certificates are owned one by one; the stack itself goes.
+    for (int i = 0; i < sk_X509_num(chain); ++i) token.softTokenChain.emplace_back(sk_X509_value(chain, i));
+    sk_X509_free(chain);
     return op.Ok();
 }
 
@@ -56,6 +58,7 @@ int SoftTokenCertB64(Operation& op, const SoftTokenState& token, std::string& te
 void SoftTokenReset(SoftTokenState& token) {
     token.softTokenKey.reset();
     token.softTokenCert.reset();
+    token.softTokenChain.clear();
 }
 
 }  // namespace vexo

@@ -5,6 +5,7 @@ import java.io.ByteArrayInputStream;
 import java.security.cert.CertificateException;
 import java.security.cert.CertificateFactory;
 import java.security.cert.X509Certificate;
+import java.time.Instant;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Optional;
@@ -129,6 +130,24 @@ public final class CertificateDetails {
      */
     public String notAfter() {
         return notAfter;
+    }
+
+    /**
+     * The start of validity, as the certificate has it.
+     *
+     * @return the instant, equal to {@code certificate().getNotBefore()}
+     */
+    public Instant validFrom() {
+        return certificate.getNotBefore().toInstant();
+    }
+
+    /**
+     * The end of validity, as the certificate has it.
+     *
+     * @return the instant, equal to {@code certificate().getNotAfter()}
+     */
+    public Instant validUntil() {
+        return certificate.getNotAfter().toInstant();
     }
 
     /**

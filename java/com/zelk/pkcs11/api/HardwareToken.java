@@ -445,6 +445,28 @@ public final class HardwareToken implements SigningToken {
     }
 
     @Override
+    public byte[] sign(byte[] data, SignatureForm form) throws VexoException {
+        Objects.requireNonNull(data, "data");
+        Objects.requireNonNull(form, "form");
+        return Library.locked(() -> {
+            requireOpen();
+            useOwnSelection();
+            return Library.signData(data, form);
+        });
+    }
+
+    @Override
+    public byte[] signFile(Path file, SignatureForm form) throws VexoException {
+        Objects.requireNonNull(file, "file");
+        Objects.requireNonNull(form, "form");
+        return Library.locked(() -> {
+            requireOpen();
+            useOwnSelection();
+            return Library.signFile(file, form);
+        });
+    }
+
+    @Override
     public byte[] signFile(Path file) throws VexoException {
         Objects.requireNonNull(file, "file");
         return Library.locked(() -> {

@@ -1,5 +1,6 @@
 package com.zelk.pkcs11.api;
 
+import com.zelk.pkcs11.intf.jni.ext.Natives;
 import com.zelk.pkcs11.intf.jni.lib;
 import java.nio.ByteBuffer;
 import java.nio.CharBuffer;
@@ -165,6 +166,22 @@ final class Library {
     static byte[] signData(byte[] data) throws VexoException {
         check(lib.jniSignPKCS7(data, data.length));
         return fromBase64(lib.jniGetPKCS7Data());
+    }
+
+    /** Signs data in a form: the default form as signData does, the others through the extension natives. */
+    static byte[] signData(byte[] data, SignatureForm form) throws VexoException {
+        if (form.isDefault()) return signData(data);
+        check(Natives.jniSignInForm(data, data.length, form.detached(), form.signedAttributes(), form.includeChain()));
+        return Natives.jniGetFormSignedData();
+    }
+
+    /** Signs a file's whole content in a form; under the lock. */
+    static byte[] signFile(Path file, SignatureForm form) throws VexoException {
+        if (form.isDefault()) return signFile(file);
+        byte[] path = pathBytes(file);
+        check(Natives.jniSignFileInForm(path, path.length, form.detached(), form.signedAttributes(),
+                form.includeChain()));
+        return Natives.jniGetFormSignedData();
     }
 
     /** Signs a file's whole content; under the lock. */

@@ -67,6 +67,32 @@ public interface SigningToken extends AutoCloseable {
     byte[] signFile(Path file) throws VexoException;
 
     /**
+     * Signs data in a chosen form: detached, with the CAdES-BES signed attributes, with the
+     * token's chain (see {@link SignatureForm}); the default form gives what {@link #sign(byte[])}
+     * gives. On a card the key signs on the card in every form.
+     *
+     * @param data the content
+     * @param form the form of the signature
+     * @return the CMS signed data, DER
+     * @throws BadInputException the data is empty or too large
+     * @throws NoCertificateException there is no certificate or key to sign with
+     * @throws VexoException any other failure the library reports
+     */
+    byte[] sign(byte[] data, SignatureForm form) throws VexoException;
+
+    /**
+     * Signs the whole content of a file in a chosen form, as {@link #sign(byte[], SignatureForm)} does.
+     *
+     * @param file the file
+     * @param form the form of the signature
+     * @return the CMS signed data, DER
+     * @throws BadInputException the file is missing, empty or too large
+     * @throws NoCertificateException there is no certificate or key to sign with
+     * @throws VexoException any other failure the library reports
+     */
+    byte[] signFile(Path file, SignatureForm form) throws VexoException;
+
+    /**
      * Logs out. A hardware token also lets go of its card: it must be opened again to be used.
      *
      * @throws VexoException the token reported a failure while logging out (it is logged out and

@@ -143,6 +143,36 @@ public final class SoftwareToken implements SigningToken {
     }
 
     /**
+     * Signs data in a form with the file's key; the chain is the file's other certificates.
+     *
+     * @throws IllegalStateException the token is not logged in
+     */
+    @Override
+    public byte[] sign(byte[] data, SignatureForm form) throws VexoException {
+        Objects.requireNonNull(data, "data");
+        Objects.requireNonNull(form, "form");
+        return Library.locked(() -> {
+            requireLoggedIn();
+            return Library.signData(data, form);
+        });
+    }
+
+    /**
+     * Signs a file's whole content in a form with the file's key.
+     *
+     * @throws IllegalStateException the token is not logged in
+     */
+    @Override
+    public byte[] signFile(Path content, SignatureForm form) throws VexoException {
+        Objects.requireNonNull(content, "content");
+        Objects.requireNonNull(form, "form");
+        return Library.locked(() -> {
+            requireLoggedIn();
+            return Library.signFile(content, form);
+        });
+    }
+
+    /**
      * Forgets the key and the certificate; a later login reads the file again.
      *
      * @throws IllegalStateException the token is not logged in

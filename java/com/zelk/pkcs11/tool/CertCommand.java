@@ -1,6 +1,7 @@
 package com.zelk.pkcs11.tool;
 
 import com.zelk.pkcs11.api.CertificateDetails;
+import com.zelk.pkcs11.api.Times;
 import com.zelk.pkcs11.api.CertificateKind;
 import com.zelk.pkcs11.api.CertificateSelector;
 import com.zelk.pkcs11.api.DirectoryAttribute;
@@ -102,8 +103,8 @@ final class CertCommand implements Callable<Integer> {
         out.println("subject: " + details.subject());
         out.println("issuer: " + details.issuer());
         out.println("serial: " + details.serial());
-        out.println("not before: " + details.notBefore());
-        out.println("not after: " + details.notAfter());
+        out.println("not before: " + Times.iso(details.validFrom()));
+        out.println("not after: " + Times.iso(details.validUntil()));
         details.fingerprint().ifPresent(f -> out.println("fingerprint: " + f));
         for (DirectoryAttribute attribute : details.directoryAttributes()) {
             out.println("attribute: " + attribute.type() + " = " + attribute.value());

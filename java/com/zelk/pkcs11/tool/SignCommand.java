@@ -3,6 +3,7 @@ package com.zelk.pkcs11.tool;
 import com.zelk.pkcs11.api.CertificateKind;
 import com.zelk.pkcs11.api.CertificateSelector;
 import com.zelk.pkcs11.api.HardwareToken;
+import com.zelk.pkcs11.api.SignatureForm;
 import com.zelk.pkcs11.api.SigningToken;
 import java.nio.file.Path;
 import java.util.Optional;
@@ -14,7 +15,8 @@ import picocli.CommandLine.Parameters;
 
 @Command(name = "sign", mixinStandardHelpOptions = true, versionProvider = Vexo.Version.class,
         description = "Signs a file (or standard input) as PKCS#7 signed data with the content inside: "
-        + "one signer, SHA-256, the signer certificate included.")
+        + "one signer, SHA-256, the signer certificate included; --detached, --attributes and --chain choose "
+        + "other forms.")
 final class SignCommand implements Callable<Integer> {
     @Mixin
     TokenOptions token;
@@ -36,6 +38,17 @@ final class SignCommand implements Callable<Integer> {
 
     @Mixin
     CertChoice choice;
+
+    @Option(names = "--detached", description = "Leave the content out of the signature "
+            + "(verify it with --content).")
+    boolean detached;
+
+    @Option(names = "--attributes", description = "Sign the CAdES-BES attributes: content type, message digest, "
+            + "signing time and the signing certificate (ESS signing-certificate-v2).")
+    boolean attributes;
+
+    @Option(names = "--chain", description = "Include the PKCS#12 file's other certificates (its chain).")
+    boolean chain;
 
     @Override
     public Integer call() throws Exception {
@@ -59,7 +72,8 @@ final class SignCommand implements Callable<Integer> {
             } else if (opened.selectsByKind()) {
                 opened.selectCertificate(kind);
             }
-            signature = fromStdin ? opened.sign(data) : opened.signFile(Path.of(input));
+            SignatureForm form = new SignatureForm(detached, attributes, chain);
+            signature = fromStdin ? opened.sign(data, form) : opened.signFile(Path.of(input), form);
             opened.logout();
         }
         Output.write(target, Output.encode(form, "PKCS7", signature));

@@ -10,12 +10,18 @@ import com.zelk.pkcs11.api.CertificateKind;
 import com.zelk.pkcs11.api.HardwareToken;
 import com.zelk.pkcs11.api.NoCertificateException;
 import com.zelk.pkcs11.api.Pkcs7;
+import com.zelk.pkcs11.api.SignatureForm;
 import com.zelk.pkcs11.api.SoftwareToken;
 import com.zelk.pkcs11.api.TokenStatus;
+import com.zelk.pkcs11.api.Trust;
+import com.zelk.pkcs11.api.Verification;
 import com.zelk.pkcs11.api.WrongPinException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.security.cert.X509Certificate;
+import java.util.ArrayList;
+import java.util.List;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
@@ -88,6 +94,35 @@ class HardwareTokenTest {
 
             Path file = Files.write(temp.resolve("data.bin"), data);
             assertArrayEquals(data, Pkcs7.verify(token.signFile(file)).content());
+        }
+    }
+
+    @Test
+    void signsInTheDetachedAndCadesFormsWithTheKeyOnTheCard() throws Exception {
+        byte[] data = "card form\0data".getBytes(StandardCharsets.ISO_8859_1);
+        try (HardwareToken token = HardwareToken.open()) {
+            token.login(pin());
+            X509Certificate signing = token.selectCertificate(CertificateKind.SIGNING).certificate();
+            Path content = Files.write(temp.resolve("content.bin"), data);
+            for (SignatureForm form : List.of(new SignatureForm(true, true, false), new SignatureForm(false, true, true),
+                    new SignatureForm(true, false, false))) {
+                byte[] signed = token.sign(data, form);
+                Path file = Files.write(temp.resolve("form.p7s"), signed);
+                Path out = temp.resolve("out.bin");
+                List<String> args = new ArrayList<>(List.of("cms", "-verify", "-binary", "-noverify", "-inform", "DER",
+                        "-in", file.toString(), "-out", out.toString()));
+                if (form.detached()) args.addAll(List.of("-content", content.toString()));
+                Fixtures.openssl(temp, args.toArray(String[]::new));
+                assertArrayEquals(data, Files.readAllBytes(out));
+
+                Verification verified = form.detached() ? Pkcs7.verifyDetached(signed, content, Trust.notChecked())
+                        : Pkcs7.verify(signed, Trust.notChecked());
+                assertTrue(verified.accepted(), verified::toString);
+                assertEquals(signing, verified.signers().get(0).certificate().orElseThrow());
+                assertEquals(form.signedAttributes(), verified.signers().get(0).signingTime().isPresent());
+            }
+            byte[] fromFile = token.signFile(content, new SignatureForm(true, true, false));
+            assertTrue(Pkcs7.verifyDetached(fromFile, data, Trust.notChecked()).accepted());
         }
     }
 }

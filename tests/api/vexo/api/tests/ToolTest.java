@@ -186,7 +186,9 @@ class ToolTest {
                 Arguments.of(List.of("--noverify", signed), 0, ""),
                 Arguments.of(List.of(signed), 7, notTrusted + " certificate (CN=Test,O=Example Org,C=XX)"),
                 Arguments.of(List.of("--CAfile", expired, signed), 7, notTrusted),
-                Arguments.of(List.of("--CAfile", ca, byExpired), 7, notTrusted + " certificate (CN=Expired"),
+                // Expired, not untrusted: the reason is the expiry.
+                Arguments.of(List.of("--CAfile", ca, byExpired), 7,
+                        "the signature matches, but the signer's certificate is not valid now (CN=Expired"),
                 Arguments.of(List.of("--CAfile", expired, byExpired), 7,
                         "the signer's certificate is not valid now"),
                 Arguments.of(List.of("--noverify", byExpired), 0, ""),
@@ -218,10 +220,15 @@ class ToolTest {
         Path tampered = Files.write(temp.resolve("tampered.p7s"), signed);
         Tool.Result text = tool().run("verify", tampered.toString());
         assertExit(7, text);
-        assertEquals("vexo: verify: the signed data does not verify (status 36879: verify error!!)\n", text.stderr());
+        assertEquals("vexo: verify: the signed data does not verify (bad signature: the signed message digest does "
+                + "not match the content)\n", text.stderr());
         Tool.Result json = tool().run("verify", "--format", "json", tampered.toString());
         assertExit(7, json);
-        assertEquals("{\"valid\":false,\"status\":36879,\"message\":\"verify error!!\"}\n", json.out());
+        assertTrue(json.out().startsWith("{\"valid\":false,\"signer\":{\"subject\":\"C=XX,O=Example Org,CN=Test\""),
+                json::describe);
+        assertTrue(json.out().contains(",\"signatureValid\":false,\"trusted\":false,\"trustChecked\":true,"
+                + "\"reason\":\"the signed message digest does not match the content\",\"problem\":\"bad signature\""),
+                json::describe);
     }
 
     @ParameterizedTest(name = "recipient as {0}")
