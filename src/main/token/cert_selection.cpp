@@ -141,11 +141,14 @@ int SelectCert(Operation& op, bool cryptoReady, PKCS11_SLOT* slot, int kind, Sel
     if (PKCS11_enum_certs(token, &certs, &count) != CKR_OK) return op.Fail(status::certListFailed, msg::enumerateCerts);
 
     // The key lookup comes first for every certificate; the latest start wins, the first on a tie.
+    // The keys are indexed once, so a token that lists thousands of objects costs work in
+    // proportion to them, not to their square.
+    KeysByModulus privateKeys(token, true);
     PKCS11_CERT* chosen = nullptr;
     std::optional<std::int64_t> latest;
     for (unsigned int i = 0; i < count; ++i) {
         X509* cert = certs[i].x509.get();
-        if (!PKCS11_find_key_for_cert(token, cert, true) || !FitsKind(kind, cert)) continue;
+        if (!privateKeys.find(cert) || !FitsKind(kind, cert)) continue;
         const std::optional<std::int64_t> start = StartValue(cert);
         if (start && (!latest || *start > *latest)) {
             latest = start;
@@ -154,7 +157,7 @@ int SelectCert(Operation& op, bool cryptoReady, PKCS11_SLOT* slot, int kind, Sel
     }
     if (!chosen) return op.Fail(status::noCert, msg::noCert);
 
-    PKCS11_KEY* key = PKCS11_find_key_for_cert(token, chosen->x509.get(), true);
+    PKCS11_KEY* key = privateKeys.find(chosen->x509.get());
     if (!key) return op.Fail(status::noPrivateKey, msg::noKeyOrNoLogin);
     EVP_PKEY* holder = PKCS11_get_private_key(key);
     if (!holder) return op.Fail(status::noPrivateKey, msg::noKey);

@@ -208,6 +208,36 @@ TEST_F(Selection, FaultScenarios) {
     }
 }
 
+// A token that never stops finding objects is cut at the search's cap; matching its certificates
+// to its keys lists the keys once, however many certificates there are, also when the key listing
+// fails each time it is asked for.
+TEST_F(Selection, ObjectsWithoutEndCostWorkInProportionToTheCap) {
+    const struct {
+        const char* name;
+        std::string scenario;
+        int status;
+        int searches;  // C_FindObjectsInit calls: certificates, public keys, private keys
+    } cases[] = {
+        {"every search finds one more", ScenarioWith({"ds"}) + "claim C_FindObjects 1\n", status::ok, 3},
+        {"the key listing refused",
+         ScenarioWith({"ds"}) + "claim C_FindObjects 1\nanswer C_FindObjectsInit CKR_DEVICE_ERROR after=1\n",
+         status::noCert, 2},
+    };
+    for (const auto& c : cases) {
+        test::FakeScenario scenario(c.scenario);
+        Open(test::kFakeModule, "Card", "1234");
+        scenario.clearCalls();
+        const StepReport selected = SelectOfKind(kSigningCert);
+        EXPECT_EQ(c.status, selected.status) << c.name;
+        EXPECT_EQ(c.searches, scenario.count("C_FindObjectsInit")) << c.name;
+        if (c.status == status::ok) {
+            EXPECT_EQ(CertText("ds"), selection().selectedCert.certB64.view()) << c.name;
+        }
+        selection().selected.reset();
+        UnloadDriver(card());
+    }
+}
+
 TEST_F(Selection, NotReady) {
     StepReport selected = SelectOfKind(kSigningCert);
     EXPECT_EQ(status::notReady, selected.status);
