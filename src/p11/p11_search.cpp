@@ -1,15 +1,17 @@
 #include "p11/p11_search.hpp"
 
+#include "p11/p11_card_failure.hpp"
 #include "p11/p11_driver_call.hpp"
 #include "p11/p11_slot.hpp"
 
 namespace vexo {
 
 ObjectSearch::ObjectSearch(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass, P11Function function)
-    : function_(function) {
+    : token_(token), function_(function) {
     PKCS11_SLOT* slot = token->priv->slot;
     if (!slot->priv->sessionOpen) {
         startResult_ = PKCS11_open_session(slot);
+        PKCS11_note_card_answer(token, startResult_);
         if (startResult_ != CKR_OK) return;
     }
     functions_ = PKCS11_slot_driver(slot);
@@ -18,6 +20,7 @@ ObjectSearch::ObjectSearch(PKCS11_TOKEN* token, CK_OBJECT_CLASS objectClass, P11
     CK_ATTRIBUTE classTemplate{CKA_CLASS, &objectClass, sizeof objectClass};
     CK_RV rv = functions_ ? PKCS11_call_driver(functions_->C_FindObjectsInit, session_, &classTemplate, 1)
                           : CKR_CRYPTOKI_NOT_INITIALIZED;
+    PKCS11_note_card_answer(token, rv);
     if (rv != CKR_OK) PKCS11_put_error(function_, rv);
     startResult_ = rv;
 }
@@ -31,6 +34,7 @@ CK_RV ObjectSearch::next(CK_OBJECT_HANDLE* object, bool* found) {
     if (found_ >= kMaxObjects) return CKR_OK;
     CK_ULONG count = 0;
     CK_RV rv = PKCS11_call_driver(functions_->C_FindObjects, session_, object, 1, &count);
+    PKCS11_note_card_answer(token_, rv);
     if (rv != CKR_OK) {
         PKCS11_put_error(function_, rv);
         return rv;

@@ -11,6 +11,7 @@
 #include "main/cert/cert_finger.hpp"
 #include "main/cert/cert_time.hpp"
 #include "main/token/soft_token.hpp"
+#include "p11/p11_card_failure.hpp"
 #include "p11/p11_cert.hpp"
 #include "p11/p11_key.hpp"
 #include "state/status_codes.hpp"
@@ -105,6 +106,7 @@ int SelectTokenCert(Operation& op, bool cryptoReady, const CardSession& card, in
                     std::unique_ptr<SdaFields>& sdaFields, SelectionTexts& texts) {
     selection.selected = std::make_unique<SelectedCert>();
     const int result = SelectCert(op, cryptoReady, card.currentSlot, kind, *selection.selected);
+    if (card.currentSlot) selection.cardFailure = PKCS11_take_card_failure(card.currentSlot->token.get());
     if (result != status::ok) return result;
 
     CertFieldTexts fields;
@@ -136,6 +138,8 @@ int SelectCert(Operation& op, bool cryptoReady, PKCS11_SLOT* slot, int kind, Sel
     PKCS11_TOKEN* token = slot->token.get();
     PKCS11_destroy_keys(token);
     PKCS11_destroy_certs(token);
+    // What the card fails with from here on is this selection's.
+    PKCS11_take_card_failure(token);
     PKCS11_CERT* certs = nullptr;
     unsigned int count = 0;
     if (PKCS11_enum_certs(token, &certs, &count) != CKR_OK) return op.Fail(status::certListFailed, msg::enumerateCerts);
@@ -175,6 +179,7 @@ int SelectCertificate(Operation& op, bool cryptoReady, TokenSession& token, int 
                       std::unique_ptr<SdaFields>& sdaFields) {
     Selection& selection = token.selection;
     selection.selected.reset();
+    selection.cardFailure = CKR_OK;
     SelectionTexts texts;
     const int result = token.settings.tokenType == TokenType::software
                            ? SelectSoftTokenCert(op, token.softToken, sdaFields, texts)

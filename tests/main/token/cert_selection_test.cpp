@@ -238,6 +238,46 @@ TEST_F(Selection, ObjectsWithoutEndCostWorkInProportionToTheCap) {
     }
 }
 
+// A card that fails part-way through the search keeps the status of what was read (no certificate
+// with its key), and the selection tells the card's failure apart from a card without one.
+TEST_F(Selection, ACardThatFailsIsToldFromACardWithoutACertificate) {
+    const struct {
+        const char* name;
+        std::string scenario;
+        int status;
+        CK_RV cardFailure;
+    } cases[] = {
+        {"a certificate with its key", ScenarioWith({"ds"}), status::ok, CKR_OK},
+        {"a key whose exponent is not there", ScenarioWith({"ds"}, "!CKR_ATTRIBUTE_TYPE_INVALID"), status::noCert,
+         CKR_OK},
+        {"removed while the keys are searched",
+         ScenarioWith({"ds"}) + "answer C_FindObjects CKR_DEVICE_REMOVED after=2\n", status::noCert,
+         CKR_DEVICE_REMOVED},
+        {"removed while a key is read",
+         ScenarioWith({"ds"}) + "answer C_GetAttributeValue CKR_DEVICE_REMOVED after=9\n", status::noCert,
+         CKR_DEVICE_REMOVED},
+        {"the key search refused", ScenarioWith({"ds"}) + "answer C_FindObjectsInit CKR_DEVICE_ERROR after=1\n",
+         status::noCert, CKR_DEVICE_ERROR},
+        {"removed while the certificates are searched",
+         ScenarioWith({"ds"}) + "answer C_FindObjects CKR_DEVICE_REMOVED after=1\n", status::certListFailed,
+         CKR_DEVICE_REMOVED},
+    };
+    for (const auto& c : cases) {
+        test::FakeScenario scenario(c.scenario);
+        Open(test::kFakeModule, "Card", "1234");
+        const StepReport selected = SelectOfKind(kSigningCert);
+        EXPECT_EQ(c.status, selected.status) << c.name;
+        EXPECT_EQ(c.cardFailure, selection().cardFailure) << c.name;
+        selection().selected.reset();
+        UnloadDriver(card());
+    }
+    // The software token has no card to fail.
+    library_.token.settings.tokenType = TokenType::software;
+    selection().cardFailure = CKR_DEVICE_ERROR;
+    SelectOfKind(kSigningCert);
+    EXPECT_EQ(CKR_OK, selection().cardFailure);
+}
+
 TEST_F(Selection, NotReady) {
     StepReport selected = SelectOfKind(kSigningCert);
     EXPECT_EQ(status::notReady, selected.status);

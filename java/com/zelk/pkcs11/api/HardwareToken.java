@@ -1,5 +1,6 @@
 package com.zelk.pkcs11.api;
 
+import com.zelk.pkcs11.intf.jni.ext.Natives;
 import com.zelk.pkcs11.intf.jni.lib;
 import java.nio.file.Path;
 import java.util.Arrays;
@@ -175,7 +176,13 @@ public final class HardwareToken implements SigningToken {
     private CertificateDetails select(CertificateKind kind) throws VexoException {
         Library.useTokenKind(KIND);
         Library.selectionOwner = null;
-        Library.check(lib.jniSelectCert(kind.code()));
+        int status = lib.jniSelectCert(kind.code());
+        if (status != 0) {
+            // A card that failed part-way is not a card without a certificate.
+            long cardError = Natives.jniGetSelectCardFailure();
+            if (cardError != 0) throw new CardFailedException(cardError, status, Library.message());
+            Library.check(status);
+        }
         Library.selectionOwner = this;
         selectedKind = kind;
         return CertificateDetails.selected();
