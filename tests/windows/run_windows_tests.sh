@@ -186,14 +186,18 @@ run_build() {
         printf 'openssl_conf = planted\n[planted]\nalg_section = planted_algorithms\n[planted_algorithms]\ndefault_properties = provider=planted\n' \
             >"$planted_dir/openssl.cnf"
         cp "$planted_dir/openssl.cnf" "$in/openssl.cnf"
-        local expect named
+        local expect named shown
         for expect in ignored read; do
             named=()
-            [ "$expect" = read ] && named=(OPENSSL_CONF='C:\Program Files\Common Files\VEXOPKCS11JNIV3\OpenSSL\openssl.cnf')
+            shown="a planted openssl.cnf is not read"
+            if [ "$expect" = read ]; then
+                named=(OPENSSL_CONF='C:\Program Files\Common Files\VEXOPKCS11JNIV3\OpenSSL\openssl.cnf')
+                shown="the same file named by OPENSSL_CONF is read"
+            fi
             (cd "$in" && env "${named[@]}" VEXO_EXPECT_CONFIGURATION=$expect WINEPREFIX=$prefix WINEARCH=$winearch TZ=UTC0 \
                 LOCPATH=$work/locale LC_ALL=ko_KR.UTF-8 "${loader[@]}" "$tests" "$(winpath "$dll")" "$(winpath "$in")" \
                 "$(winpath "$build/tests/windows/drivers")" "$(winpath "$root/tests/jni/scenarios")" \
-                crypto_configuration | sed "s/^ok crypto_configuration\r\?$/ok crypto_configuration: a planted openssl.cnf $expect/") ||
+                crypto_configuration | sed "s/^ok crypto_configuration\r\?$/ok crypto_configuration: $shown/") ||
                 status=1
         done
         rm -f "$planted_dir/openssl.cnf" "$in/openssl.cnf"
