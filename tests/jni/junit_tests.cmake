@@ -19,6 +19,16 @@ vexo_add_junit(jni_verify_pkcs7_clock_change vexo.tests.VerifyPKCS7Test ${VEXO_D
   # clocks go forward at 15:00 on 1 March 2011, between the signer's start and its text
   TZ=XST4XDT,M3.1.2/15,M11.1.0)
 
+# A configuration planted in the crypto library's built-in folder is not read; one named by
+# OPENSSL_CONF is.
+set(VEXO_JUNIT_LAUNCH_PREFIX ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/with_planted_openssl_conf.sh)
+vexo_add_junit(jni_openssl_conf_planted vexo.tests.CryptoConfigurationTest ${VEXO_DRIVERS_NONE}
+  VEXO_EXPECT_CONFIGURATION=ignored)
+set(VEXO_JUNIT_LAUNCH_PREFIX ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/with_planted_openssl_conf.sh --named)
+vexo_add_junit(jni_openssl_conf_named vexo.tests.CryptoConfigurationTest ${VEXO_DRIVERS_NONE}
+  VEXO_EXPECT_CONFIGURATION=read)
+unset(VEXO_JUNIT_LAUNCH_PREFIX)
+
 # Card detection, PIN login and logout, with pcscd showing the virtual reader.
 set(scenarios ${CMAKE_CURRENT_SOURCE_DIR}/jni/scenarios)
 vexo_add_card_junit(jni_card_softhsm vexo.tests.SoftHsmCardTest ${VEXO_DRIVERS_SOFTHSM} VEXO_EXPECT_CARD_TYPE=2)

@@ -14,7 +14,8 @@ namespace vexo {
 int Sha1Digest(Operation& op, const unsigned char* data, std::int64_t length, unsigned char out[kSha1Length]) {
     if (!data) return op.Fail(status::missingInput, msg::noHashData);
     if (length <= 0) return op.Fail(status::missingInput, msg::noHashDataSize);
-    SHA1(data, static_cast<std::size_t>(length), out);
+    // The digest can fail (no provider serves SHA-1): the output is then no digest at all.
+    if (!SHA1(data, static_cast<std::size_t>(length), out)) return op.Fail(status::internalError, msg::internalError);
     return op.Ok();
 }
 

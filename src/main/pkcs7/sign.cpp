@@ -62,6 +62,15 @@ const char* StepMessage(SignStepMessages messages, SignStep step) {
     return messages == SignStepMessages::eachStep ? TokenStepMessage(step) : CreationApartMessage(step);
 }
 
+// Whether the one signature of the signed data verifies with the certificate's public key. A card's
+// driver may answer C_Sign with bytes of the right length that are no signature; the check costs one
+// public-key operation on the digest the stream already holds.
+bool SignatureMatchesCertificate(PKCS7* p7, BIO* stream, X509* cert) {
+    STACK_OF(PKCS7_SIGNER_INFO)* signers = PKCS7_get_signer_info(p7);
+    if (!signers || sk_PKCS7_SIGNER_INFO_num(signers) != 1) return false;
+    return PKCS7_signatureVerify(stream, p7, sk_PKCS7_SIGNER_INFO_value(signers, 0), cert) == 1;
+}
+
 // The DER of the signed data without its content: the content only passes through the digest, and
 // is framed into the encoding afterwards. The object and its streams are gone when this returns.
 SignStep EncodeWithoutContent(X509* cert, EVP_PKEY* key, const unsigned char* data, std::size_t length,
@@ -80,6 +89,7 @@ SignStep EncodeWithoutContent(X509* cert, EVP_PKEY* key, const unsigned char* da
     if (BIO_write(stream.get(), data, count) != count) return SignStep::bioWrite;
     if (BIO_flush(stream.get()) <= 0) return SignStep::bioFlush;
     if (!PKCS7_dataFinal(p7.get(), stream.get())) return SignStep::dataFinal;
+    if (!SignatureMatchesCertificate(p7.get(), stream.get(), cert)) return SignStep::dataFinal;
 
     const int derLength = i2d_PKCS7(p7.get(), nullptr);
     if (derLength <= 0) return SignStep::encode;
