@@ -54,8 +54,8 @@ TEST(FileStream, OnlyRegularFilesOpenAndNoneWaits) {
     const test::TempFolder dir;
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {dir.path(), std::string("/dev/zero"), std::string("/dev/urandom"),
-                                    std::string("/dev/null"), fifo}) {
+    for (const std::string& path :
+         {dir.path(), std::string("/dev/zero"), std::string("/dev/urandom"), std::string("/dev/null"), fifo}) {
         platform::FileStream stream;
         EXPECT_FALSE(stream.open(path.c_str())) << path;
         EXPECT_EQ(stream.size(), -1) << path;

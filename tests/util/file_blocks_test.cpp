@@ -69,8 +69,8 @@ TEST(FileBlocks, AFileThatFailsShrinksOrGrowsWhileReadIsToldFromAWholeOneUnderFi
     // What was handed over before the fault is the file's own beginning; what the reader took in
     // its buffer beyond the fault point depends on the buffer, so only the end is exact.
     for (const auto& [fault, at] : {std::pair{"read-fails", 65536ul}, std::pair{"read-fails", kFileBlockSize},
-                                    std::pair{"shrinks", 2 * kFileBlockSize + 1}, std::pair{"shrinks", content.size() - 1},
-                                    std::pair{"grows", content.size()}}) {
+                                    std::pair{"shrinks", 2 * kFileBlockSize + 1},
+                                    std::pair{"shrinks", content.size() - 1}, std::pair{"grows", content.size()}}) {
         const std::string path = dir.file(test::FaultyFileName(fault, at));
         test::WriteFile(path, content);
         const Read r = ReadAll(path.c_str());

@@ -247,7 +247,8 @@ TEST_F(SoftSigning, Files) {
     // Folders, devices and FIFOs are refused at once, unread: their reads fail or never end.
     const std::string fifo = folder.file("fifo");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-    for (const char* path : {"", "/nonexistent/file", folder.path().c_str(), "/dev/zero", "/dev/urandom", fifo.c_str()}) {
+    for (const char* path :
+         {"", "/nonexistent/file", folder.path().c_str(), "/dev/zero", "/dev/urandom", fifo.c_str()}) {
         const StepReport refused = SignFile(path);
         EXPECT_EQ(status::fileYieldsNoBytes, refused.status) << path;
         EXPECT_EQ("No File Err!", refused.message);

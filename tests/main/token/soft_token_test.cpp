@@ -1,8 +1,8 @@
 #include "main/token/soft_token.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <openssl/x509.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,8 +12,8 @@
 #include "main/token/login.hpp"
 #include "state/library.hpp"
 #include "state/status_codes.hpp"
-#include "support/operation_runner.hpp"
 #include "support/file_faults.hpp"
+#include "support/operation_runner.hpp"
 #include "support/test_files.hpp"
 #include "util/base64.hpp"
 
