@@ -16,6 +16,7 @@ packages=(
   libbcprov-java libbcpkix-java
   gnuplot-nox python3 time
   clang-format-14 clang-tidy-14
+  gnutls-bin libnss3-tools
 )
 
 missing=()

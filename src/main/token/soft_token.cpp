@@ -35,7 +35,7 @@ int SoftTokenLogin(Operation& op, bool& cryptoReady, const char* path, const cha
 
     token.softTokenKey.reset();
     token.softTokenCert.reset();
-    if (!Pkcs12IterationsWithinBounds(container.get(), password))
+    if (!Pkcs12DerivationWithinBudget(container.get(), password))
         return op.Fail(status::pkcs12ParseError, msg::pkcs12Parse);
     op.ForgetCryptoErrors();
 
