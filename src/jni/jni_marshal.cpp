@@ -75,10 +75,10 @@ void JavaArraySource::CopyOut(std::size_t offset, std::size_t n, unsigned char* 
 jbyteArray TextToJava(JNIEnv* env, std::string_view text) {
     const std::size_t zero = text.find('\0');
     if (zero != std::string_view::npos) text = text.substr(0, zero);
-    const std::optional<jsize> n = JavaLength(text.size());
-    if (!n) return nullptr;
-    jbyteArray array = env->NewByteArray(*n);
-    if (array && *n > 0) env->SetByteArrayRegion(array, 0, *n, reinterpret_cast<const jbyte*>(text.data()));
+    // Texts no Java array can hold are none (getters never return null).
+    const jsize n = JavaLength(text.size()).value_or(0);
+    jbyteArray array = env->NewByteArray(n);
+    if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(text.data()));
     return array;
 }
 
@@ -89,11 +89,12 @@ jbyteArray TextToJava(JNIEnv* env, const char* text) {
 jbyteArray HandOverToJava(JNIEnv* env, ResultStorage& storage, HandedText& field, TextKind kind) {
     // A handed-over text is base64 the library made, whole and without zero bytes: it goes as it
     // is, without a search for a terminator through what may be megabytes.
-    const std::optional<jsize> n = JavaLength(field.size());
+    std::optional<jsize> n = JavaLength(field.size());
     if (!n) {
-        // The operations refuse results this long; one that got here anyway can never be taken.
+        // The operations refuse results this long; one that got here anyway can never be taken,
+        // and is none (getters never return null).
         storage.KeepAsSpare(field, kind);
-        return nullptr;
+        n = 0;
     }
     jbyteArray array = env->NewByteArray(*n);
     if (array && *n > 0) env->SetByteArrayRegion(array, 0, *n, reinterpret_cast<const jbyte*>(field.data()));

@@ -72,13 +72,13 @@ private:
     std::size_t size_ = 0;
 };
 
-// A new Java byte array holding the text up to its first zero byte; empty for an empty text, none
+// A new Java byte array holding the text up to its first zero byte; empty for an empty text and
 // for a text no Java array can hold.
 jbyteArray TextToJava(JNIEnv* env, std::string_view text);
 jbyteArray TextToJava(JNIEnv* env, const char* text);
 // Hands a result over whole (it holds no zero byte): the field is emptied once Java holds its copy,
 // and its storage (wiped first for a plaintext) may serve the next large result. A text longer
-// than any Java array is released and Java gets none.
+// than any Java array is released and Java gets an empty array.
 jbyteArray HandOverToJava(JNIEnv* env, ResultStorage& storage, HandedText& field, TextKind kind);
 
 }  // namespace vexo::jni

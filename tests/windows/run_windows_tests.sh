@@ -111,7 +111,9 @@ exported_names() {
 # lie in one only administrators can write, so no user can plant code or configuration there.
 names_only_protected_folders() {
     local outside
-    outside=$({ strings -n 4 "$1"; strings -n 4 -el "$1"; } | grep -E '^[A-Za-z]:[/\\]' |
+    # A folder's name follows the drive; bytes of machine code that only look like a drive
+    # (such as "M:\:") name none.
+    outside=$({ strings -n 4 "$1"; strings -n 4 -el "$1"; } | grep -E '^[A-Za-z]:[/\\][A-Za-z0-9 ._$~-]' |
         grep -v '^C:/Program Files/Common Files/VEXOPKCS11JNIV3/' || true)
     [ -z "$outside" ] || { echo "$outside" | sed 's/^/    names /'; return 1; }
 }
