@@ -13,7 +13,7 @@ namespace vexo {
 // core with OpenSSL 3.0), and a file whose derivations together would take longer than the budget
 // is refused before any key is derived with them. Real tools write 2,048 to 2,000,000 iterations
 // per derivation (a 2,000,000-iteration file of openssl's, with its MAC, encrypted certificates and
-// key, prices at about 2.4 s), so the budget refuses only files made to hold a login.
+// key, prices at about 2.5 s), so the budget refuses only files made to hold a login.
 inline constexpr std::uint64_t kPkcs12DerivationBudgetNs = 10'000'000'000;  // 10 s
 
 // Reference prices of one iteration for one output block, in nanoseconds.

@@ -93,27 +93,31 @@ final class Output {
     }
 
     private static void writeWhole(Path target, byte[] bytes) throws IOException {
+        Path temporary = newFileBeside(target);
+        try {
+            try (FileChannel channel = FileChannel.open(temporary, StandardOpenOption.WRITE)) {
+                ByteBuffer buffer = ByteBuffer.wrap(bytes);
+                while (buffer.hasRemaining()) channel.write(buffer);
+                // A full disk may only show when the data reaches it.
+                channel.force(true);
+            }
+            Files.move(temporary, target, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+        } catch (IOException | RuntimeException e) {
+            Files.deleteIfExists(temporary);
+            throw e;
+        }
+    }
+
+    /** A new empty file in the target's folder under a name of its own, with the permissions any new file gets. */
+    private static Path newFileBeside(Path target) throws IOException {
         Path folder = target.toAbsolutePath().getParent();
-        Path temporary = null;
-        for (int attempt = 0; temporary == null; attempt++) {
-            Path candidate = folder.resolve("." + target.getFileName() + "." + Long.toHexString(RANDOM.nextLong()) + ".tmp");
+        for (int attempt = 0;; attempt++) {
+            Path candidate =
+                    folder.resolve("." + target.getFileName() + "." + Long.toHexString(RANDOM.nextLong()) + ".tmp");
             try {
-                // Created new, with the permissions any new file gets.
-                try (FileChannel channel = FileChannel.open(candidate, StandardOpenOption.CREATE_NEW,
-                        StandardOpenOption.WRITE)) {
-                    temporary = candidate;
-                    ByteBuffer buffer = ByteBuffer.wrap(bytes);
-                    while (buffer.hasRemaining()) channel.write(buffer);
-                    // A full disk may only show when the data reaches it.
-                    channel.force(true);
-                }
-                Files.move(temporary, target, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+                return Files.createFile(candidate);
             } catch (FileAlreadyExistsException e) {
-                if (temporary == null && attempt < 100) continue;
-                throw e;
-            } catch (IOException | RuntimeException e) {
-                if (temporary != null) Files.deleteIfExists(temporary);
-                throw e;
+                if (attempt == 100) throw e;
             }
         }
     }
