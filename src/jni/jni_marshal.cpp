@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <cstring>
+#include <optional>
 
 namespace vexo::jni {
 namespace {
@@ -13,6 +14,12 @@ jint UsableLength(JNIEnv* env, jbyteArray array, jint length) {
 }
 
 const unsigned char kEmpty[1] = {0};
+
+// A Java array's length for n bytes; none when no Java array can be that long.
+std::optional<jsize> JavaLength(std::size_t n) {
+    if (n > kMaxJavaArrayLength) return std::nullopt;
+    return static_cast<jsize>(n);
+}
 
 }  // namespace
 
@@ -59,6 +66,7 @@ JavaArraySource::JavaArraySource(JNIEnv* env, jbyteArray array, jint length)
     : env_(env), array_(array), size_(static_cast<std::size_t>(UsableLength(env, array, length))) {}
 
 void JavaArraySource::CopyOut(std::size_t offset, std::size_t n, unsigned char* out) const {
+    // Within the array's first size_ bytes, a count that came from a jint: both fit a jsize.
     if (n > 0)
         env_->GetByteArrayRegion(array_, static_cast<jsize>(offset), static_cast<jsize>(n),
                                  reinterpret_cast<jbyte*>(out));
@@ -67,7 +75,8 @@ void JavaArraySource::CopyOut(std::size_t offset, std::size_t n, unsigned char* 
 jbyteArray TextToJava(JNIEnv* env, std::string_view text) {
     const std::size_t zero = text.find('\0');
     if (zero != std::string_view::npos) text = text.substr(0, zero);
-    const auto n = static_cast<jsize>(text.size());
+    // Texts no Java array can hold are none (getters never return null).
+    const jsize n = JavaLength(text.size()).value_or(0);
     jbyteArray array = env->NewByteArray(n);
     if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(text.data()));
     return array;
@@ -91,15 +100,21 @@ jbyteArray HandOverToJava(JNIEnv* env, std::vector<unsigned char>& field) {
     return array;
 }
 
-jbyteArray HandOverToJava(JNIEnv* env, ResultStorage& storage, HandedText& field) {
+jbyteArray HandOverToJava(JNIEnv* env, ResultStorage& storage, HandedText& field, TextKind kind) {
     // A handed-over text is base64 the library made, whole and without zero bytes: it goes as it
     // is, without a search for a terminator through what may be megabytes.
-    const auto n = static_cast<jsize>(field.size());
-    jbyteArray array = env->NewByteArray(n);
-    if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(field.data()));
+    std::optional<jsize> n = JavaLength(field.size());
+    if (!n) {
+        // The operations refuse results this long; one that got here anyway can never be taken,
+        // and is none (getters never return null).
+        storage.KeepAsSpare(field, kind);
+        n = 0;
+    }
+    jbyteArray array = env->NewByteArray(*n);
+    if (array && *n > 0) env->SetByteArrayRegion(array, 0, *n, reinterpret_cast<const jbyte*>(field.data()));
     // Without an array (the VM is out of memory) the text stays for a later call.
     // Its storage may serve the next large result.
-    if (array) storage.KeepAsSpare(field);
+    if (array) storage.KeepAsSpare(field, kind);
     return array;
 }
 

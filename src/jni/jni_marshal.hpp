@@ -72,7 +72,8 @@ private:
     std::size_t size_ = 0;
 };
 
-// A new Java byte array holding the text up to its first zero byte; empty for an empty text.
+// A new Java byte array holding the text up to its first zero byte; empty for an empty text and
+// for a text no Java array can hold.
 jbyteArray TextToJava(JNIEnv* env, std::string_view text);
 jbyteArray TextToJava(JNIEnv* env, const char* text);
 // A new Java byte array holding the bytes as they are, zero bytes included.
@@ -80,7 +81,8 @@ jbyteArray BytesToJava(JNIEnv* env, const std::vector<unsigned char>& bytes);
 // Hands bytes over whole: the field is emptied (and its memory let go) once Java holds its copy.
 jbyteArray HandOverToJava(JNIEnv* env, std::vector<unsigned char>& field);
 // Hands a result over whole (it holds no zero byte): the field is emptied once Java holds its copy,
-// and its storage may serve the next large result.
-jbyteArray HandOverToJava(JNIEnv* env, ResultStorage& storage, HandedText& field);
+// and its storage (wiped first for a plaintext) may serve the next large result. A text longer
+// than any Java array is released and Java gets an empty array.
+jbyteArray HandOverToJava(JNIEnv* env, ResultStorage& storage, HandedText& field, TextKind kind);
 
 }  // namespace vexo::jni

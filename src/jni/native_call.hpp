@@ -99,8 +99,8 @@ Result RunOperationGetter(Publish mode, Body&& body, Result fallback = Result())
 
 // Keeps an operation's handed-over result in its field when the operation succeeded; a failure
 // leaves the previous text in place. Returns the operation's result.
-inline int KeepOnSuccess(int result, ResultStorage& storage, HandedText& field, HandedText&& text) {
-    if (result == status::ok) storage.Replace(field, std::move(text));
+inline int KeepOnSuccess(int result, ResultStorage& storage, HandedText& field, HandedText&& text, TextKind kind) {
+    if (result == status::ok) storage.Replace(field, std::move(text), kind);
     return result;
 }
 

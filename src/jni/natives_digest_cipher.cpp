@@ -35,7 +35,8 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniHash(JNIEnv* env, jc
             const ArrayView view(env, data, length);
             result = vexo::HashData(op, view.bytes(), static_cast<std::int64_t>(view.size()), digest);
         }
-        return KeepOnSuccess(result, lib.results.storage, lib.results.hashedData, std::move(digest));
+        return KeepOnSuccess(result, lib.results.storage, lib.results.hashedData, std::move(digest),
+                             vexo::TextKind::ordinary);
     });
 }
 
@@ -45,13 +46,15 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniHashFile(JNIEnv* env
         const ArgumentBuffer pathText(env, path, length);
         std::string digest;
         const int result = vexo::HashFile(op, pathText.text(), digest);
-        return KeepOnSuccess(result, lib.results.storage, lib.results.hashedData, std::move(digest));
+        return KeepOnSuccess(result, lib.results.storage, lib.results.hashedData, std::move(digest),
+                             vexo::TextKind::ordinary);
     });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetHashedData(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>(
-        [&](Library& lib) { return HandOverToJava(env, lib.results.storage, lib.results.hashedData); });
+    return RunGetter<jbyteArray>([&](Library& lib) {
+        return HandOverToJava(env, lib.results.storage, lib.results.hashedData, vexo::TextKind::ordinary);
+    });
 }
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSymEncrypt(JNIEnv* env, jclass, jbyteArray key,
@@ -65,7 +68,8 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSymEncrypt(JNIEnv* e
         std::string text;
         const int result = vexo::SymEncrypt(op, CipherContext{lib.cryptoReady, lib.results.storage}, keyBytes.bytes(),
                                             keyBytes.size(), dataBytes, text);
-        return KeepOnSuccess(result, lib.results.storage, lib.results.symEncryptedData, std::move(text));
+        return KeepOnSuccess(result, lib.results.storage, lib.results.symEncryptedData, std::move(text),
+                             vexo::TextKind::ordinary);
     });
 }
 
@@ -82,18 +86,21 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSymDecrypt(JNIEnv* e
             vexo::SymDecrypt(op, CipherContext{lib.cryptoReady, lib.results.storage}, keyBytes.bytes(), keyBytes.size(),
                              vexo::TextArgument(reinterpret_cast<const char*>(cipherText.bytes()), cipherText.size()),
                              plainText, [&] { cipherText.Release(); });
-        return KeepOnSuccess(result, lib.results.storage, lib.results.symDecryptedData, std::move(plainText));
+        return KeepOnSuccess(result, lib.results.storage, lib.results.symDecryptedData, std::move(plainText),
+                             vexo::TextKind::plaintext);
     });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSymEncryptedData(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>(
-        [&](Library& lib) { return HandOverToJava(env, lib.results.storage, lib.results.symEncryptedData); });
+    return RunGetter<jbyteArray>([&](Library& lib) {
+        return HandOverToJava(env, lib.results.storage, lib.results.symEncryptedData, vexo::TextKind::ordinary);
+    });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSymDecryptedData(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>(
-        [&](Library& lib) { return HandOverToJava(env, lib.results.storage, lib.results.symDecryptedData); });
+    return RunGetter<jbyteArray>([&](Library& lib) {
+        return HandOverToJava(env, lib.results.storage, lib.results.symDecryptedData, vexo::TextKind::plaintext);
+    });
 }
 
 }  // extern "C"

@@ -30,13 +30,15 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniCertEncrypt(JNIEnv* 
         const JavaArraySource dataBytes(env, data, dataLength);
         std::string enveloped;
         const int result = vexo::CertEncrypt(op, lib.results.storage, certText.text(), dataBytes, enveloped);
-        return KeepOnSuccess(result, lib.results.storage, lib.results.certEncryptedData, std::move(enveloped));
+        return KeepOnSuccess(result, lib.results.storage, lib.results.certEncryptedData, std::move(enveloped),
+                             vexo::TextKind::ordinary);
     });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetCertEncryptedData(JNIEnv* env, jclass) {
     return RunGetter<jbyteArray>([&](Library& lib) {
-        return vexo::jni::HandOverToJava(env, lib.results.storage, lib.results.certEncryptedData);
+        return vexo::jni::HandOverToJava(env, lib.results.storage, lib.results.certEncryptedData,
+                                         vexo::TextKind::ordinary);
     });
 }
 

@@ -35,7 +35,8 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSignPKCS7(JNIEnv* en
             const ArgumentBuffer copy(env, data, length);
             result = vexo::SignData(op, signer, lib.results.storage, copy.bytes(), copy.size(), false, text);
         }
-        return KeepOnSuccess(result, lib.results.storage, lib.results.pkcs7Data, std::move(text));
+        return KeepOnSuccess(result, lib.results.storage, lib.results.pkcs7Data, std::move(text),
+                             vexo::TextKind::ordinary);
     });
 }
 
@@ -46,13 +47,15 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSignPKCS7ByFile(JNIE
         std::string text;
         const int result = vexo::SignFile(op, vexo::CurrentSigner(lib.cryptoReady, lib.token), lib.results.storage,
                                           pathText.text(), text);
-        return KeepOnSuccess(result, lib.results.storage, lib.results.pkcs7Data, std::move(text));
+        return KeepOnSuccess(result, lib.results.storage, lib.results.pkcs7Data, std::move(text),
+                             vexo::TextKind::ordinary);
     });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetPKCS7Data(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>(
-        [&](Library& lib) { return vexo::jni::HandOverToJava(env, lib.results.storage, lib.results.pkcs7Data); });
+    return RunGetter<jbyteArray>([&](Library& lib) {
+        return vexo::jni::HandOverToJava(env, lib.results.storage, lib.results.pkcs7Data, vexo::TextKind::ordinary);
+    });
 }
 
 }  // extern "C"

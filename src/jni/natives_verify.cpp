@@ -38,8 +38,10 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniVerifyPKCS7(JNIEnv* 
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedContent(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>(
-        [&](Library& lib) { return vexo::jni::HandOverToJava(env, lib.results.storage, lib.results.verifiedContent); });
+    return RunGetter<jbyteArray>([&](Library& lib) {
+        return vexo::jni::HandOverToJava(env, lib.results.storage, lib.results.verifiedContent,
+                                         vexo::TextKind::plaintext);
+    });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertB64(JNIEnv* env, jclass) {

@@ -1,5 +1,7 @@
 #include "state/result_storage.hpp"
 
+#include <openssl/crypto.h>
+
 namespace vexo {
 
 HandedText ResultStorage::TakeSpare() {
@@ -9,14 +11,15 @@ HandedText ResultStorage::TakeSpare() {
     return text;
 }
 
-void ResultStorage::KeepAsSpare(HandedText& text) {
+void ResultStorage::KeepAsSpare(HandedText& text, TextKind kind) {
+    if (kind == TextKind::plaintext) OPENSSL_cleanse(text.data(), text.size());
     if (text.capacity() > spareText_.capacity()) spareText_.swap(text);
     text.clear();
     text.shrink_to_fit();
 }
 
-void ResultStorage::Replace(HandedText& field, HandedText&& text) {
-    KeepAsSpare(field);
+void ResultStorage::Replace(HandedText& field, HandedText&& text, TextKind kind) {
+    KeepAsSpare(field, kind);
     field = std::move(text);
 }
 

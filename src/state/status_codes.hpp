@@ -51,7 +51,8 @@ inline constexpr int gpkiCardLibraryMissing = 0x9034;
 // its own; the state stays consistent and the next call works.
 inline constexpr int notEnoughMemory = 0x9040;
 inline constexpr int internalError = 0x9041;
-// Chosen by this library: data or a file whose signature text would not fit one Java array.
+// Chosen by this library: data or a file whose result text (signature, ciphertext, plaintext,
+// enveloped data) would not fit one Java array.
 inline constexpr int tooLarge = 0x9042;
 }  // namespace status
 
@@ -103,6 +104,8 @@ inline constexpr const char* softSignDataFinal = "Crypto Lib Error(PKCS7_dataFin
 // Chosen by this library, with tooLarge.
 inline constexpr const char* signDataTooLarge = "signdata too large!!";
 inline constexpr const char* fileTooLarge = "File too large Err!";
+inline constexpr const char* encryptDataTooLarge = "encryptdata too large!!";
+inline constexpr const char* decryptDataTooLarge = "decryptdata too large!!";
 
 // Driver loading, token listing and selection.
 inline constexpr const char* noPkcs11Driver = "no pkcs11 driver!!";

@@ -79,6 +79,16 @@ set_tests_properties(jni_card_unknown_case PROPERTIES WILL_FAIL TRUE)
 
 # Certificate selection and signing: the PKCS#12 software token, and the SoftHSM card with pcscd.
 vexo_add_junit(jni_sign_soft_token vexo.tests.SoftTokenSignTest ${VEXO_DRIVERS_NONE})
+# Once more with files that fail, shrink or grow as they are read; a checked build's JVM prefix
+# preloads the sanitizer runtime, so the fault library goes in that same list.
+set(plain_jvm_prefix "${VEXO_JVM_PREFIX}")
+if(VEXO_SANITIZE)
+  string(REPLACE "LD_PRELOAD=${asan_runtime}" "LD_PRELOAD=${VEXO_FILE_FAULTS_PRELOAD}" VEXO_JVM_PREFIX
+    "${VEXO_JVM_PREFIX}")
+endif()
+vexo_add_junit(jni_sign_soft_token_file_faults vexo.tests.SoftTokenSignTest ${VEXO_DRIVERS_NONE}
+  LD_PRELOAD=${VEXO_FILE_FAULTS_PRELOAD} VEXO_FILE_FAULTS=1)
+set(VEXO_JVM_PREFIX "${plain_jvm_prefix}")
 vexo_add_card_junit(jni_sign_softhsm vexo.tests.SoftHsmSignTest ${VEXO_DRIVERS_SOFTHSM})
 
 # Beside a pcscd that listens on the system socket, as a desktop runs one: the tests' own daemon

@@ -174,6 +174,15 @@ void MakeNonAsciiFiles() {
            "copy to a Hangul name");
 }
 
+const char* const kSilentPipe = "\\\\.\\pipe\\vexo-silent-pipe";
+
+DWORD WINAPI ServeThreeBytes(void* pipe) {
+    ConnectNamedPipe(static_cast<HANDLE>(pipe), nullptr);
+    DWORD written = 0;
+    WriteFile(static_cast<HANDLE>(pipe), "abc", 3, &written, nullptr);
+    return 0;
+}
+
 void HashOfFile() {
     const std::string named = AnsiPath(In(kHangulDataFile));
     struct Case {
@@ -189,7 +198,17 @@ void HashOfFile() {
         {AnsiPath(In("hash\\empty.bin")), 8002, "No File Err!", "empty file"},
         // A lead byte of code page 949 followed by no valid trail byte: no file is opened.
         {AnsiPath(In("hash\\bad")) + "\x81.bin", 8002, "No File Err!", "bytes that are no text in the code page"},
+        // Only files on a disk are read: a pipe whose server never writes would hold the call for
+        // ever, and a device is no file.
+        {kSilentPipe, 8002, "No File Err!", "a pipe"},
+        {"NUL", 8002, "No File Err!", "the NUL device"},
     };
+    // The pipe's server: it takes a client, writes a few bytes and then nothing more, without
+    // closing, so a reader that waits for the end waits for ever.
+    const HANDLE pipe =
+        CreateNamedPipeA(kSilentPipe, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    Expect(pipe != INVALID_HANDLE_VALUE, "a named pipe");
+    const HANDLE server = CreateThread(nullptr, 0, ServeThreeBytes, pipe, 0, nullptr);
     for (const Case& c : cases) {
         ExpectReport(
             library->Call<jint>("jniHashFile", library->Array(c.path), static_cast<jint>(c.path.size()), jint{0}),
@@ -197,6 +216,12 @@ void HashOfFile() {
         const std::string digest = library->Text("jniGetHashedData");
         if (c.status == 0) ExpectEqual(digest, ReadText("hash\\abc.sha1"), std::string("file digest, ") + c.what);
     }
+    // Unblocks a server still waiting for a client, then lets it go.
+    HANDLE client = CreateFileA(kSilentPipe, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    WaitForSingleObject(server, 5000);
+    if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
+    CloseHandle(server);
+    CloseHandle(pipe);
 }
 
 void SoftTokenLogin() {

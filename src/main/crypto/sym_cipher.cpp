@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "state/operation.hpp"
+#include "state/result_storage.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
 #include "util/base64_writer.hpp"
@@ -34,7 +35,7 @@ struct Direction {
 constexpr Direction kEncrypt = {1, status::symEncryptFailed, msg::encryptInit, msg::encryptUpdate, msg::encryptFinal};
 constexpr Direction kDecrypt = {0, status::symDecryptFailed, msg::decryptInit, msg::decryptUpdate, msg::decryptFinal};
 
-// Runs the cipher over the source (of fewer than INT32_MAX - 8 bytes) and sets result to the
+// Runs the cipher over the source (whose output text fits one Java array) and sets result to the
 // base64 of its output. The input is taken in pieces whose output is turned into text at once, so
 // neither the whole input nor the whole output is held at one time; what is held of them is wiped:
 // the input in encryption, the output in decryption, is the plaintext.
@@ -75,6 +76,13 @@ int CipherPass(Operation& op, ResultStorage& storage, const Direction& direction
     return status;
 }
 
+// Whether the text of the cipher's output for length bytes of input fits one Java array: at most
+// one block more when encrypting (the padding), fewer bytes when decrypting.
+bool OutputTextFitsJava(std::size_t length, int encrypt) {
+    const std::size_t output = encrypt ? (length / 8 + 1) * 8 : length;
+    return Base64Writer::TextLength(output) <= kMaxJavaArrayLength;
+}
+
 int MustBeReady(Operation& op, bool cryptoReady) {
     return cryptoReady ? status::ok : op.Fail(status::notReady, msg::noInitCrypto);
 }
@@ -85,7 +93,8 @@ int SymEncrypt(Operation& op, CipherContext context, const unsigned char* key, s
                const ByteSource& data, std::string& result) {
     if (int rc = MustBeReady(op, context.cryptoReady)) return rc;
     if (data.size() == 0) return op.Fail(status::missingInput, msg::noEncryptData);
-    if (data.size() > INT32_MAX - 8) return op.Fail(status::symEncryptFailed, msg::encryptUpdate);
+    // Refused before the cipher runs: its text could never be handed over.
+    if (!OutputTextFitsJava(data.size(), kEncrypt.encrypt)) return op.Fail(status::tooLarge, msg::encryptDataTooLarge);
     return CipherPass(op, context.storage, kEncrypt, CipherKey(key, keyLength), data, result);
 }
 
@@ -105,7 +114,7 @@ int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, s
     if (!DecodeBase64Into(cipherText, &cipherLength, text.data(), text.size()))
         return op.Fail(status::missingInput, msg::decryptInputBase64);
     if (textDecoded) textDecoded();
-    if (cipherLength > INT32_MAX - 8) return op.Fail(status::symDecryptFailed, msg::decryptUpdate);
+    if (!OutputTextFitsJava(cipherLength, kDecrypt.encrypt)) return op.Fail(status::tooLarge, msg::decryptDataTooLarge);
     return CipherPass(op, context.storage, kDecrypt, CipherKey(key, keyLength),
                       MemoryByteSource(cipherText, cipherLength), result);
 }

@@ -12,8 +12,9 @@ namespace vexo {
 // Envelopes the data for the holder of the certificate (base64 of at most 4096 DER bytes)
 // as PKCS#7 enveloped data with des-ede3-cbc under a fresh content key, and sets result to the
 // base64 of its DER encoding, made in the kept storage. result is set only on success. Needs no crypto initialisation.
-// Status: ok, missingInput, certEncryptCannotStart, or certEncryptFailed when a step of the
-// enveloping fails.
+// Status: ok, missingInput, certEncryptCannotStart, tooLarge (before the cipher runs) for data
+// whose text could not fit one Java array, or certEncryptFailed when a step of the enveloping
+// fails.
 int CertEncrypt(Operation& op, ResultStorage& storage, const char* certText, const ByteSource& data,
                 std::string& result);
 // The same over data[0..length); null data is no data.

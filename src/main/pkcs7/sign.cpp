@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "main/pkcs7/signed_data_frame.hpp"
-#include "platform/file_stream.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64_writer.hpp"
 #include "util/openssl_holders.hpp"
@@ -158,19 +157,12 @@ int SignData(Operation& op, const Signer& signer, ResultStorage& storage, const 
 }
 
 int SignFile(Operation& op, const Signer& signer, ResultStorage& storage, const char* path, std::string& result) {
-    std::int64_t size = -1;
-    {
-        platform::FileStream stream;
-        if (path && stream.open(path)) size = stream.size();
-    }
-    if (size <= 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
-    // Refused before a byte is read.
-    if (static_cast<std::uint64_t>(size) > MaxSignableLength(signer.cert, signer.key))
-        return op.Fail(status::tooLarge, msg::fileTooLarge);
-
-    const FileBytes file = LoadWholeFile(path);
-    if (!file.data || file.size <= 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
-    return SignData(op, signer, storage, file.data.get(), static_cast<std::size_t>(file.size), false, result);
+    // Opened once: its size is checked against the limit before a byte is read.
+    const FileBytes file = LoadWholeFile(path, MaxSignableLength(signer.cert, signer.key));
+    if (file.end == WholeFileEnd::tooLarge) return op.Fail(status::tooLarge, msg::fileTooLarge);
+    // A file read in part is not signed: the signature would be over another content.
+    if (file.end != WholeFileEnd::complete || file.size == 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
+    return SignData(op, signer, storage, file.data.get(), file.size, false, result);
 }
 
 }  // namespace vexo

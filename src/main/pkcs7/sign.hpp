@@ -12,9 +12,6 @@
 
 namespace vexo {
 
-// The largest Java byte array: the signature text must fit one.
-inline constexpr std::size_t kMaxJavaArrayLength = 2147483639;  // 2^31 - 9
-
 // The largest content whose signature text surely fits one Java array when signed with this
 // certificate and key: the text of the encoding, with room for the certificate, the signer's
 // issuer and serial, the signature and the fixed parts of the structure.
@@ -28,9 +25,10 @@ std::size_t MaxSignableLength(const X509* cert, const EVP_PKEY* key);
 int SignData(Operation& op, const Signer& signer, ResultStorage& storage, const unsigned char* data, std::size_t length,
              bool detached, std::string& result);
 
-// Signs the whole content of the file at path: 8002 "No File Err!" for a file that cannot be read
-// or is empty, 36930 "File too large Err!" for one whose signature text could not reach Java,
-// refused before it is read.
+// Signs the whole content of the regular file at path: 8002 "No File Err!" for a file that cannot
+// be opened, is empty, is no regular file, or cannot be read whole (a read fails, or it shrinks or
+// grows while it is read); 36930 "File too large Err!" for one whose signature text could not
+// reach Java, refused before it is read.
 int SignFile(Operation& op, const Signer& signer, ResultStorage& storage, const char* path, std::string& result);
 
 }  // namespace vexo

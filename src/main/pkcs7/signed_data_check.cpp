@@ -14,6 +14,7 @@
 
 #include "main/cert/cert_fields.hpp"
 #include "main/pkcs7/cms_holders.hpp"
+#include "state/result_storage.hpp"
 #include "state/status_codes.hpp"
 #include "util/whole_file.hpp"
 
@@ -234,9 +235,12 @@ int CheckSignedData(Operation& op, bool cryptoReady, const unsigned char* der, s
 int CheckSignedDataWithContentFile(Operation& op, bool cryptoReady, const unsigned char* der, std::size_t derLength,
                                    const char* path, SignedDataReport& report) {
     if (!cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
-    const FileBytes file = path ? LoadWholeFile(path) : FileBytes{};
-    if (!file.data || file.size < 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
-    const DetachedContent content{file.data.get(), static_cast<std::size_t>(file.size)};
+    // Content held whole in memory: bounded by what a Java array of its text could hold.
+    const FileBytes file = path ? LoadWholeFile(path, kMaxJavaArrayLength) : FileBytes{};
+    if (file.end == WholeFileEnd::tooLarge) return op.Fail(status::tooLarge, msg::fileTooLarge);
+    // A content read in part is never checked: its verdict would be another content's.
+    if (file.end != WholeFileEnd::complete) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
+    const DetachedContent content{file.data.get(), file.size};
     return CheckSignedData(op, cryptoReady, der, derLength, &content, report);
 }
 

@@ -24,7 +24,7 @@ int VerifyAndReadSigner(Operation& op, bool cryptoReady, ResultStorage& storage,
 }
 
 void KeepVerifiedSigner(VerifiedSigner&& verified, Results& results) {
-    results.storage.Replace(results.verifiedContent, std::move(verified.contentText));
+    results.storage.Replace(results.verifiedContent, std::move(verified.contentText), TextKind::plaintext);
     if (!results.sdaFields) results.sdaFields = std::make_unique<SdaFields>();
     *results.sdaFields = verified.sdaFields;
 

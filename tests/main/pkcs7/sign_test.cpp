@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/err.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "state/publish.hpp"
 #include "state/status_codes.hpp"
 #include "support/cert_fixtures.hpp"
+#include "support/file_faults.hpp"
 #include "support/operation_runner.hpp"
 #include "util/base64.hpp"
 #include "util/base64_writer.hpp"
@@ -242,7 +244,11 @@ TEST_F(SoftSigning, Files) {
     test::WriteFile(folder.file("four-mib"), content);
 
     library_.results.pkcs7Data = "earlier";
-    for (const char* path : {"", "/nonexistent/file", folder.path().c_str()}) {
+    // Folders, devices and FIFOs are refused at once, unread: their reads fail or never end.
+    const std::string fifo = folder.file("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    for (const char* path :
+         {"", "/nonexistent/file", folder.path().c_str(), "/dev/zero", "/dev/urandom", fifo.c_str()}) {
         const StepReport refused = SignFile(path);
         EXPECT_EQ(status::fileYieldsNoBytes, refused.status) << path;
         EXPECT_EQ("No File Err!", refused.message);
@@ -264,6 +270,23 @@ TEST_F(SoftSigning, Files) {
 
     ASSERT_EQ(status::ok, SignFile(folder.file("four-mib").c_str()).status);
     EXPECT_EQ(PlainSignature(cert_.get(), key_.get(), content), library_.results.pkcs7Data);
+}
+
+TEST_F(SoftSigning, AFileThatCannotBeReadWholeIsNotSignedUnderFileFaults) {
+    if (!test::FileFaultsLoaded()) GTEST_SKIP() << "runs with file_faults preloaded";
+    TempFolder folder;
+    const Bytes content = Content(1000000);
+    library_.results.pkcs7Data = "earlier";
+    // A read that fails after 64 KiB, a file cut short or grown while it is read.
+    for (const auto& [fault, at] : {std::pair{"read-fails", 65536}, std::pair{"shrinks", 65536},
+                                    std::pair{"shrinks", 999999}, std::pair{"grows", 1000000}}) {
+        const std::string path = folder.file(test::FaultyFileName(fault, static_cast<std::size_t>(at)));
+        test::WriteFile(path, content);
+        const StepReport refused = SignFile(path.c_str());
+        EXPECT_EQ(status::fileYieldsNoBytes, refused.status) << path;
+        EXPECT_EQ("No File Err!", refused.message) << path;
+        EXPECT_EQ("earlier", library_.results.pkcs7Data) << path;
+    }
 }
 
 // The hardware path on SoftHSM: the token signs, and the bytes equal a software signature with the

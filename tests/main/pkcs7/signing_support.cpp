@@ -75,7 +75,7 @@ void OpenToken(bool& cryptoReady, CardSession& card, const std::string& module, 
 namespace {
 
 int KeepOnSuccess(int result, Results& results, std::string&& text) {
-    if (result == status::ok) results.storage.Replace(results.pkcs7Data, std::move(text));
+    if (result == status::ok) results.storage.Replace(results.pkcs7Data, std::move(text), TextKind::ordinary);
     return result;
 }
 
