@@ -87,16 +87,19 @@ jbyteArray TextToJava(JNIEnv* env, const char* text) {
 }
 
 jbyteArray BytesToJava(JNIEnv* env, const std::vector<unsigned char>& bytes) {
-    const auto n = static_cast<jsize>(bytes.size());
+    // Bytes no Java array can hold are none (getters never return null).
+    const jsize n = JavaLength(bytes.size()).value_or(0);
     jbyteArray array = env->NewByteArray(n);
     if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(bytes.data()));
     return array;
 }
 
-jbyteArray HandOverToJava(JNIEnv* env, std::vector<unsigned char>& field) {
+jbyteArray HandOverToJava(JNIEnv* env, std::vector<unsigned char>& field, TextKind kind) {
     jbyteArray array = BytesToJava(env, field);
     // Without an array (the VM is out of memory) the bytes stay for a later call.
-    if (array) std::vector<unsigned char>().swap(field);
+    if (!array) return array;
+    if (kind == TextKind::plaintext && !field.empty()) OPENSSL_cleanse(field.data(), field.size());
+    std::vector<unsigned char>().swap(field);
     return array;
 }
 

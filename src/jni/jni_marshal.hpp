@@ -78,8 +78,9 @@ jbyteArray TextToJava(JNIEnv* env, std::string_view text);
 jbyteArray TextToJava(JNIEnv* env, const char* text);
 // A new Java byte array holding the bytes as they are, zero bytes included.
 jbyteArray BytesToJava(JNIEnv* env, const std::vector<unsigned char>& bytes);
-// Hands bytes over whole: the field is emptied (and its memory let go) once Java holds its copy.
-jbyteArray HandOverToJava(JNIEnv* env, std::vector<unsigned char>& field);
+// Hands bytes over whole: the field is emptied (and its memory let go, wiped first for a
+// plaintext) once Java holds its copy.
+jbyteArray HandOverToJava(JNIEnv* env, std::vector<unsigned char>& field, TextKind kind);
 // Hands a result over whole (it holds no zero byte): the field is emptied once Java holds its copy,
 // and its storage (wiped first for a plaintext) may serve the next large result. A text longer
 // than any Java array is released and Java gets an empty array.
