@@ -48,9 +48,16 @@ bool FrameEncryptedContent(const std::vector<unsigned char>& der, std::uint64_t 
             pos += element.size + element.length;
         }
     }
-    const std::uint64_t added = DerElementSize64(cipherLength);
+    // From the innermost outwards: each grows by the content added and by its inner element's
+    // longer header.
+    std::uint64_t lengths[4];
+    lengths[3] = headers[3].length + DerElementSize64(cipherLength);
+    for (int level = 2; level >= 0; --level) {
+        const std::uint64_t oldInner = headers[level + 1].size + headers[level + 1].length;
+        lengths[level] = headers[level].length - oldInner + DerElementSize64(lengths[level + 1]);
+    }
     for (int level = 0; level < 4; ++level) {
-        AppendDerHeader64(prefix, bytes[starts[level]], headers[level].length + added);
+        AppendDerHeader64(prefix, bytes[starts[level]], lengths[level]);
         const std::size_t from = starts[level] + headers[level].size;
         const std::size_t to = level == 3 ? end : starts[level + 1];
         prefix.insert(prefix.end(), bytes + from, bytes + to);
@@ -102,7 +109,8 @@ int EnvelopeFileToFile(Operation& op, const unsigned char* certDer, std::size_t 
     if (i2d_PKCS7(p7.get(), &end) != derLength) return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
     const std::uint64_t cipherLength = (static_cast<std::uint64_t>(size) / kCipherBlock + 1) * kCipherBlock;
     std::vector<unsigned char> prefix;
-    if (!FrameEncryptedContent(der, cipherLength, prefix)) return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
+    if (!FrameEncryptedContent(der, cipherLength, prefix))
+        return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
 
     EncodedFileWriter out(outForm, "PKCS7");
     if (!out.open(outPath) || !out.write(prefix.data(), prefix.size()))

@@ -193,7 +193,8 @@ SignerReport CheckSigner(Operation& op, CMS_ContentInfo* cms, CMS_SignerInfo* si
         if (!ownDigest) throw std::bad_alloc();
         digested = ownDigest.get();
     } else if (!ChainHasDigest(digested, EVP_MD_get_type(digest))) {
-        Judge(report, SignerVerdict::badSignature, "the signer's digest algorithm is not among those the signed data lists");
+        Judge(report, SignerVerdict::badSignature,
+              "the signer's digest algorithm is not among those the signed data lists");
         return report;
     }
     if (CMS_SignerInfo_verify_content(signer, digested) <= 0) {

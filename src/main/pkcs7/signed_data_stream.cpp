@@ -226,8 +226,8 @@ int CheckSignedDataFile(Operation& op, bool cryptoReady, const char* signaturePa
 
     const std::vector<unsigned char> der = Reassemble(parts);
     SignedDataReport checked;
-    const int result =
-        CheckSignedDataOverDigests(op, cryptoReady, der.data(), der.size(), digests.get(), parts.contentInside, checked);
+    const int result = CheckSignedDataOverDigests(op, cryptoReady, der.data(), der.size(), digests.get(),
+                                                  parts.contentInside, checked);
     if (result != status::ok) return result;
     if (content && !content->commit()) return op.Fail(status::fileStreamFailed, msg::outputNotWritten);
     report = std::move(checked);
