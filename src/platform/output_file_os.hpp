@@ -11,7 +11,7 @@ namespace vexo::platform::os {
 std::FILE* CreateNewFileForWriting(const std::string& path);
 
 // Puts the file at from in the place of the one at to, replacing it.
-bool ReplaceFile(const std::string& from, const std::string& to);
+bool MoveOverTarget(const std::string& from, const std::string& to);
 
 // Removes the file at path; nothing when there is none.
 void RemoveFile(const std::string& path);
