@@ -242,6 +242,15 @@ public final class Natives {
      */
     public static native byte[] jniGetCheckedContent();
 
+    /**
+     * The content's length in bytes when the last check was {@link #jniCheckSignedDataFile}: the
+     * content inside, or the detached content file's (kept). The checks in memory set 0: their
+     * content is the caller's or is handed over.
+     *
+     * @return the bytes of the content, 0 before any file check
+     */
+    public static native long jniGetCheckedContentLength();
+
     // Signing forms: detached, with the CAdES-BES signed attributes, with the token's chain.
 
     /**
