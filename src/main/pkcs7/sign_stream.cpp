@@ -83,11 +83,7 @@ bool CurrentDigest(BIO* chain, std::vector<unsigned char>& digest) {
     return true;
 }
 
-// The library's own signature (jniSignPKCS7's bytes) for the default form, the CMS forms otherwise.
-bool IsDefaultForm(SignatureForm form) {
-    return !form.detached && !form.signedAttributes && !form.includeChain;
-}
-
+// The library's own signature for the default form, as SignWithForm makes it.
 int EncodeDefaultForm(Operation& op, const Signer& signer, const ContentFeeder& feed, std::vector<unsigned char>& der) {
     if (EncodePkcs7WithoutContent(signer.cert, signer.key, feed, der) != SignStep::done)
         return op.FailWithCryptoError(status::signFailed);
