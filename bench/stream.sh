@@ -44,7 +44,8 @@ measure "openssl cms -verify" openssl cms -verify -binary -noverify -inform DER 
 cmp -s "$file" "$work/vexo.out" || { echo "vexo verify wrote other content" >&2; exit 1; }
 cmp -s "$work/vexo.p7s" "$work/openssl.p7s" && echo "(the signatures are the same bytes)" >&2
 
-classpath=$build_dir/java/vexo-jni.jar:$build_dir/java/vexo-bench.jar
+classpath=$build_dir/java/vexo-jni.jar:$build_dir/java/vexo-bench.jar:/usr/share/java/bcprov.jar
+classpath=$classpath:/usr/share/java/bcpkix.jar:/usr/share/java/bcutil.jar
 printf 'kind\toperation\tMiB\tmilliseconds\textra peak KiB\n'
 for mib in $sizes; do
   for operation in sign verify; do
