@@ -33,6 +33,15 @@ final class OutputFiles {
         }
     }
 
+    /** Copies a file to a name that no file has yet. */
+    static void copy(Path from, Path to) throws VexoException {
+        try {
+            Files.copy(from, to);
+        } catch (IOException | UncheckedIOException e) {
+            throw new VexoException(to + ": cannot be written (" + e.getMessage() + ")", VexoException.NOT_CALLED, "");
+        }
+    }
+
     static void deleteQuietly(Path file) {
         try {
             Files.deleteIfExists(file);

@@ -102,9 +102,10 @@ public final class Pkcs7 {
      * @param detachedContent the content's file for detached signed data; empty when the content
      *     is inside
      * @param trust how the signers are judged, or {@link Trust#notChecked()}
-     * @param contentOut where the content inside goes once the signed data is accepted (every
-     *     signature valid and every signer trusted, or the trust not checked); it appears there only
-     *     then, whole, replacing an earlier file; empty to check it only
+     * @param contentOut where the content goes once the signed data is accepted (every signature
+     *     valid and every signer trusted, or the trust not checked): the content inside, or a copy
+     *     of the detached content's file; it appears there only then, whole, replacing an earlier
+     *     file; empty to check it only
      * @return the verdict, per signer and as a whole, without content
      * @throws BadInputException a file is missing or unreadable, or the input is not signed data,
      *     or it holds its own content when a detached content is given
@@ -131,7 +132,11 @@ public final class Pkcs7 {
                 return readCheck();
             });
             Verification verified = judge(checked, null, true, trust);
-            if (written.isPresent() && verified.accepted()) OutputFiles.moveInPlace(written.get(), contentOut.get());
+            if (written.isPresent() && verified.accepted()) {
+                // Detached, the content is the file given; the library wrote none.
+                if (detachedContent.isPresent()) OutputFiles.copy(detachedContent.get(), written.get());
+                OutputFiles.moveInPlace(written.get(), contentOut.get());
+            }
             return verified;
         } finally {
             if (written.isPresent()) OutputFiles.deleteQuietly(written.get());

@@ -180,19 +180,19 @@ class FileStreamingTest {
                 : Pkcs7.verifyDetached(bytes, Files.readAllBytes(content), trust);
         Path contentOut = dir.resolve("content-" + signed.getFileName());
         Files.deleteIfExists(contentOut);
-        Verification fromFile = Pkcs7.verify(signed, Optional.ofNullable(content), trust,
-                content == null ? Optional.of(contentOut) : Optional.empty());
+        Verification fromFile = Pkcs7.verify(signed, Optional.ofNullable(content), trust, Optional.of(contentOut));
 
         assertEquals(summary(inMemory), summary(fromFile));
         assertTrue(fromFile.content().isEmpty());
         assertEquals(inMemory.content().map(c -> (long) c.length), fromFile.contentLength().stream().boxed().findFirst());
-        if (content == null && inMemory.accepted()) {
+        // The content inside, or a copy of the detached one, once accepted; nothing else is left.
+        if (inMemory.accepted()) {
             assertArrayEquals(data, Files.readAllBytes(contentOut));
         } else {
             assertFalse(Files.exists(contentOut), "no content is written for a refused signature");
         }
-        assertEquals(content == null ? List.of(contentOut.getFileName().toString()).subList(0,
-                inMemory.accepted() ? 1 : 0) : List.of(), leftBeside(contentOut));
+        assertEquals(List.of(contentOut.getFileName().toString()).subList(0, inMemory.accepted() ? 1 : 0),
+                leftBeside(contentOut));
     }
 
     /** What a verification says, certificates and signers as comparable text. */
@@ -283,14 +283,14 @@ class FileStreamingTest {
             List<String> verifyStdin = new ArrayList<>(verify);
             Path content = dir.resolve("tool-content.bin");
             Files.deleteIfExists(content);
-            if (!options.contains("--detached")) verify.addAll(List.of("-o", content.toString()));
-            verify.add(out.toString());
+            verify.addAll(List.of("-o", content.toString(), out.toString()));
             verifyStdin.add("-");
             Tool.Result file = tool().run(verify.toArray(String[]::new));
             Tool.Result stdin = tool().stdin(Files.readAllBytes(out)).run(verifyStdin.toArray(String[]::new));
             assertEquals(0, file.exit(), file::describe);
             assertEquals(stdin.describe(), file.describe());
-            if (!options.contains("--detached")) assertArrayEquals(data, Files.readAllBytes(content));
+            // Detached, the content written is the content given, as through memory.
+            assertArrayEquals(data, Files.readAllBytes(content));
         }
     }
 
