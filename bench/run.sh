@@ -5,7 +5,8 @@
 # signing figures of bench/sign.sh (the SoftHSM card against SunPKCS11; BENCH_SIGN=0 skips them).
 #   bench/run.sh [BUILD]
 # BENCH_SIZES="1 16 128" and BENCH_FILE_MIB=1024 set the sizes; BENCH_PATHS="verify hash" (names
-# as in the table) limits the paths, BENCH_CODEC=0 leaves out the codec.
+# as in the table) limits the paths, BENCH_CODEC=0 leaves out the codec. BENCH_STREAM=1 adds the
+# file-to-file figures of bench/stream.sh (the tool and openssl cms on 1 GiB, the API's file forms).
 set -euo pipefail
 build_dir=$(cd "${1:-build}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -83,3 +84,6 @@ fi
 
 # The signing figures on the card and the software token at their own sizes.
 [ "${BENCH_SIGN:-1}" = 0 ] || "$root/bench/sign.sh" "$build_dir"
+
+# Files in blocks: the tool against openssl cms on a large file, and the API's file forms.
+[ "${BENCH_STREAM:-0}" = 0 ] || "$root/bench/stream.sh" "$build_dir"

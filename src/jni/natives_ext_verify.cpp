@@ -167,6 +167,11 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_jniGetSignedDat
     return RunGetter<jint>([&](Library& lib) { return lib.results.signedDataReport.detached ? 1 : 0; });
 }
 
+JNIEXPORT jlong JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_jniGetCheckedContentLength(JNIEnv*, jclass) {
+    return RunGetter<jlong>(
+        [&](Library& lib) { return static_cast<jlong>(lib.results.signedDataReport.fileContentLength); });
+}
+
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_jniGetCheckedContent(JNIEnv* env, jclass) {
     return RunGetter<jbyteArray>([&](Library& lib) {
         return vexo::jni::HandOverToJava(env, lib.results.signedDataReport.content, vexo::TextKind::plaintext);

@@ -43,7 +43,7 @@ bool OutputFile::commit() {
     const bool written = !failed_ && std::fflush(file_) == 0 && std::ferror(file_) == 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (!written || !closed || !os::MoveOverTarget(temporaryPath_, finalPath_)) {
+    if (!written || !closed || !os::MoveIntoPlace(temporaryPath_, finalPath_)) {
         os::RemoveFile(temporaryPath_);
         temporaryPath_.clear();
         return false;

@@ -10,8 +10,9 @@ namespace vexo::platform::os {
 // Creates a new file for binary writing at path, failing when a file of that name exists.
 std::FILE* CreateNewFileForWriting(const std::string& path);
 
-// Puts the file at from in the place of the one at to, replacing it.
-bool MoveOverTarget(const std::string& from, const std::string& to);
+// Puts the file at from in the place of the one at to, replacing it. (Not named ReplaceFile:
+// windows.h makes that name a macro.)
+bool MoveIntoPlace(const std::string& from, const std::string& to);
 
 // Removes the file at path; nothing when there is none.
 void RemoveFile(const std::string& path);

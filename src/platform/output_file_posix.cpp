@@ -16,7 +16,7 @@ std::FILE* CreateNewFileForWriting(const std::string& path) {
     return file;
 }
 
-bool MoveOverTarget(const std::string& from, const std::string& to) {
+bool MoveIntoPlace(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 

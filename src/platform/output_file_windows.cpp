@@ -30,7 +30,7 @@ std::FILE* CreateNewFileForWriting(const std::string& path) {
     return _wfopen(wide->c_str(), L"wbx");
 }
 
-bool MoveOverTarget(const std::string& from, const std::string& to) {
+bool MoveIntoPlace(const std::string& from, const std::string& to) {
     const std::optional<std::wstring> source = AnsiToUtf16(from);
     const std::optional<std::wstring> target = AnsiToUtf16(to);
     return source && target && MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING) != 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,9 @@ struct SignedDataReport {
     std::vector<std::vector<unsigned char>> certificates;
     bool detached = false;
     std::vector<unsigned char> content;  // handed over once
+    // The content's bytes when it was checked from a file (inside or detached); the content itself
+    // is then not kept.
+    std::uint64_t fileContentLength = 0;
 };
 
 }  // namespace vexo

@@ -77,3 +77,5 @@ vexo_add_api_junit(tool_token_choice vexo.api.tests.TokenChoiceTest ${VEXO_DRIVE
   VEXO_FAKE_P11_SCENARIO=${VEXO_TEST_WORK_DIR}/token-choice-scenario.p11)
 set_tests_properties(tool_token_choice PROPERTIES FIXTURES_REQUIRED "soft_tokens;tool_prefix;two_tokens")
 unset(VEXO_API_LAUNCH_PREFIX)
+
+vexo_add_api_junit(api_file_streaming vexo.api.tests.FileStreamingTest ${VEXO_DRIVERS_NONE})

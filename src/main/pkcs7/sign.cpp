@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "main/pkcs7/pkcs7_signing.hpp"
 #include "main/pkcs7/signed_data_frame.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64_writer.hpp"
@@ -17,20 +18,6 @@ namespace {
 
 // Room for the fixed parts of the structure: headers, object identifiers, algorithm identifiers.
 constexpr std::size_t kStructureAllowance = 256;
-
-// The steps of the construction, in order; each can fail.
-enum class SignStep {
-    pkcs7New,
-    setType,
-    addSignature,
-    addCertificate,
-    dataInit,
-    bioWrite,
-    bioFlush,
-    dataFinal,
-    encode,
-    done
-};
 
 const char* TokenStepMessage(SignStep step) {
     switch (step) {
@@ -61,41 +48,13 @@ const char* StepMessage(SignStepMessages messages, SignStep step) {
     return messages == SignStepMessages::eachStep ? TokenStepMessage(step) : CreationApartMessage(step);
 }
 
-// Whether the one signature of the signed data verifies with the certificate's public key. A card's
-// driver may answer C_Sign with bytes of the right length that are no signature; the check costs one
-// public-key operation on the digest the stream already holds.
-bool SignatureMatchesCertificate(PKCS7* p7, BIO* stream, X509* cert) {
-    STACK_OF(PKCS7_SIGNER_INFO)* signers = PKCS7_get_signer_info(p7);
-    if (!signers || sk_PKCS7_SIGNER_INFO_num(signers) != 1) return false;
-    return PKCS7_signatureVerify(stream, p7, sk_PKCS7_SIGNER_INFO_value(signers, 0), cert) == 1;
-}
-
-// The DER of the signed data without its content: the content only passes through the digest, and
-// is framed into the encoding afterwards. The object and its streams are gone when this returns.
+// The signed data of data[0..length) without its content.
 SignStep EncodeWithoutContent(X509* cert, EVP_PKEY* key, const unsigned char* data, std::size_t length,
                               std::vector<unsigned char>& der) {
-    Owned<PKCS7> p7(PKCS7_new());
-    if (!p7) return SignStep::pkcs7New;
-    if (!PKCS7_set_type(p7.get(), NID_pkcs7_signed)) return SignStep::setType;
-    if (!PKCS7_add_signature(p7.get(), cert, key, EVP_sha256())) return SignStep::addSignature;
-    if (!PKCS7_add_certificate(p7.get(), cert) || !PKCS7_content_new(p7.get(), NID_pkcs7_data))
-        return SignStep::addCertificate;
-    if (!PKCS7_set_detached(p7.get(), 1)) return SignStep::addCertificate;
-    Owned<BIO> stream(PKCS7_dataInit(p7.get(), nullptr));
-    if (!stream) return SignStep::dataInit;
     // The length is below the signable limit, so it fits one write.
     const int count = static_cast<int>(length);
-    if (BIO_write(stream.get(), data, count) != count) return SignStep::bioWrite;
-    if (BIO_flush(stream.get()) <= 0) return SignStep::bioFlush;
-    if (!PKCS7_dataFinal(p7.get(), stream.get())) return SignStep::dataFinal;
-    if (!SignatureMatchesCertificate(p7.get(), stream.get(), cert)) return SignStep::dataFinal;
-
-    const int derLength = i2d_PKCS7(p7.get(), nullptr);
-    if (derLength <= 0) return SignStep::encode;
-    der.resize(static_cast<std::size_t>(derLength));
-    unsigned char* cursor = der.data();
-    if (i2d_PKCS7(p7.get(), &cursor) != derLength) return SignStep::encode;
-    return SignStep::done;
+    return EncodePkcs7WithoutContent(
+        cert, key, [&](BIO* stream) { return BIO_write(stream, data, count) == count; }, der);
 }
 
 // The base64 text of the signed data, written straight into the string that is handed over.

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "main/pkcs7/cms_holders.hpp"
+#include "main/pkcs7/pkcs7_signing.hpp"
 #include "main/pkcs7/sign.hpp"
+#include "main/pkcs7/signed_data_frame.hpp"
 #include "state/status_codes.hpp"
 #include "util/whole_file.hpp"
 
@@ -23,6 +25,26 @@ bool Encode(CMS_ContentInfo* cms, std::vector<unsigned char>& der) {
     return i2d_CMS_ContentInfo(cms, &cursor) == length;
 }
 
+// The library's own signature over the data, its content framed in.
+int SignDefaultForm(Operation& op, const Signer& signer, const unsigned char* data, std::size_t length,
+                    std::vector<unsigned char>& result) {
+    std::vector<unsigned char> der;
+    // The length is below the signable limit, so it fits one write.
+    const int count = static_cast<int>(length);
+    const auto feed = [&](BIO* stream) { return BIO_write(stream, data, count) == count; };
+    if (EncodePkcs7WithoutContent(signer.cert, signer.key, feed, der) != SignStep::done)
+        return op.FailWithCryptoError(status::signFailed);
+    SignedDataFrame frame;
+    if (!FrameSignedData(der.data(), der.size(), length, frame)) return op.Fail(status::signFailed, msg::signDataFinal);
+    std::vector<unsigned char> out;
+    out.reserve(frame.totalLength(length));
+    out.insert(out.end(), frame.prefix.begin(), frame.prefix.end());
+    out.insert(out.end(), data, data + length);
+    out.insert(out.end(), frame.suffix.begin(), frame.suffix.end());
+    result = std::move(out);
+    return op.Ok();
+}
+
 }  // namespace
 
 int SignWithForm(Operation& op, const Signer& signer, const unsigned char* data, std::size_t length, SignatureForm form,
@@ -33,6 +55,7 @@ int SignWithForm(Operation& op, const Signer& signer, const unsigned char* data,
     if (signer.refusedAfterData) return op.Fail(signer.refusedAfterData->status, signer.refusedAfterData->message);
     if (!signer.cert || !signer.key) return op.Fail(status::noCert, msg::noCertOrKey);
     if (length > MaxSignableLength(signer.cert, signer.key)) return op.Fail(status::tooLarge, msg::signDataTooLarge);
+    if (IsDefaultForm(form)) return SignDefaultForm(op, signer, data, length, result);
 
     // No S/MIME capabilities: the signed attributes are the CAdES-BES set and no more.
     const unsigned int common = CMS_BINARY | CMS_NOSMIMECAP;

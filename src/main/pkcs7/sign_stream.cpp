@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "main/pkcs7/cms_holders.hpp"
+#include "main/pkcs7/pkcs7_signing.hpp"
 #include "main/pkcs7/signed_data_layout.hpp"
 #include "state/status_codes.hpp"
 #include "util/der_length.hpp"
@@ -82,20 +83,17 @@ bool CurrentDigest(BIO* chain, std::vector<unsigned char>& digest) {
     return true;
 }
 
-}  // namespace
+// The library's own signature for the default form, as SignWithForm makes it.
+int EncodeDefaultForm(Operation& op, const Signer& signer, const ContentFeeder& feed, std::vector<unsigned char>& der) {
+    if (EncodePkcs7WithoutContent(signer.cert, signer.key, feed, der) != SignStep::done)
+        return op.FailWithCryptoError(status::signFailed);
+    return status::ok;
+}
 
-int SignFileToFile(Operation& op, const Signer& signer, const char* inPath, const char* outPath, SignatureForm form,
-                   FileForm outForm, ProgressCounter& progress) {
-    if (signer.refusedBeforeData) return op.Fail(signer.refusedBeforeData->status, signer.refusedBeforeData->message);
-    const std::int64_t size = SizeOfFile(inPath);
-    if (size <= 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
-    if (signer.refusedAfterData) return op.Fail(signer.refusedAfterData->status, signer.refusedAfterData->message);
-    if (!signer.cert || !signer.key) return op.Fail(status::noCert, msg::noCertOrKey);
-    const std::uint64_t length = static_cast<std::uint64_t>(size);
-    progress.Start(form.detached ? length : 2 * length);
-
-    // As SignWithForm builds it, with the content left out: the content only passes through the
-    // digest here, and is framed into the encoding afterwards.
+// As SignWithForm builds it, with the content left out: the content only passes through the
+// digest here, and is framed into the encoding afterwards.
+int EncodeInForm(Operation& op, const Signer& signer, SignatureForm form, const ContentFeeder& feed,
+                 std::vector<unsigned char>& der) {
     const unsigned int common = CMS_BINARY | CMS_NOSMIMECAP;
     const unsigned int flags = common | CMS_PARTIAL | CMS_DETACHED;
     const unsigned int signerFlags = common | (form.signedAttributes ? CMS_CADES : CMS_NOATTR);
@@ -111,23 +109,47 @@ int SignFileToFile(Operation& op, const Signer& signer, const char* inPath, cons
     }
     const Owned<BIO> digest(CMS_dataInit(cms.get(), nullptr));
     if (!digest) return op.FailWithCryptoError(status::signFailed);
-    bool digested = true;
-    std::uint64_t seen = 0;
-    const FilePassEnd first = PassOverFile(
-        inPath,
-        [&](const unsigned char* block, std::size_t n) {
-            digested = BIO_write(digest.get(), block, static_cast<int>(n)) == static_cast<int>(n);
-            return digested;
-        },
-        &seen, progress);
-    if (!digested) return op.FailWithCryptoError(status::signFailed);
-    if (first != FilePassEnd::complete) return FailPass(op, first);
-    if (seen != length) return op.Fail(status::fileStreamFailed, msg::fileChanged);
-    std::vector<unsigned char> signedDigest;
-    if (!form.detached && !CurrentDigest(digest.get(), signedDigest)) return op.FailWithCryptoError(status::signFailed);
+    if (!feed(digest.get())) return op.FailWithCryptoError(status::signFailed);
     if (!CMS_dataFinal(cms.get(), digest.get())) return op.FailWithCryptoError(status::signFailed);
-    std::vector<unsigned char> der;
     if (!Encode(cms.get(), der)) return op.FailWithCryptoError(status::signFailed);
+    return status::ok;
+}
+
+}  // namespace
+
+int SignFileToFile(Operation& op, const Signer& signer, const char* inPath, const char* outPath, SignatureForm form,
+                   FileForm outForm, ProgressCounter& progress) {
+    if (signer.refusedBeforeData) return op.Fail(signer.refusedBeforeData->status, signer.refusedBeforeData->message);
+    const std::int64_t size = SizeOfFile(inPath);
+    if (size <= 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
+    if (signer.refusedAfterData) return op.Fail(signer.refusedAfterData->status, signer.refusedAfterData->message);
+    if (!signer.cert || !signer.key) return op.Fail(status::noCert, msg::noCertOrKey);
+    const std::uint64_t length = static_cast<std::uint64_t>(size);
+    progress.Start(form.detached ? length : 2 * length);
+
+    std::vector<unsigned char> signedDigest;
+    std::vector<unsigned char> der;
+    std::uint64_t seen = 0;
+    FilePassEnd first = FilePassEnd::complete;
+    bool digested = true;
+    // The first pass: the content through the signature's digest, which is kept to check the copy.
+    const auto digestFile = [&](BIO* stream) {
+        first = PassOverFile(
+            inPath,
+            [&](const unsigned char* block, std::size_t n) {
+                digested = BIO_write(stream, block, static_cast<int>(n)) == static_cast<int>(n);
+                return digested;
+            },
+            &seen, progress);
+        return digested && first == FilePassEnd::complete && seen == length &&
+               (form.detached || CurrentDigest(stream, signedDigest));
+    };
+    const int built = IsDefaultForm(form) ? EncodeDefaultForm(op, signer, digestFile, der)
+                                          : EncodeInForm(op, signer, form, digestFile, der);
+    // A digest that failed is the crypto library's error; otherwise the file's own failure comes first.
+    if (digested && first != FilePassEnd::complete) return FailPass(op, first);
+    if (digested && seen != length) return op.Fail(status::fileStreamFailed, msg::fileChanged);
+    if (built != status::ok) return built;
 
     EncodedFileWriter out(outForm, "PKCS7");
     if (!out.open(outPath)) return op.Fail(status::fileStreamFailed, msg::outputNotWritten);

@@ -175,6 +175,7 @@ int CheckSignedDataFile(Operation& op, bool cryptoReady, const char* signaturePa
     std::optional<EncodedFileWriter> content;
     bool digestFailed = false;
     bool writeFailed = false;
+    std::uint64_t contentLength = 0;
     const auto consume = [&](const unsigned char* block, std::size_t n) {
         if (!digests) {
             digests = DigestChain(parts.digestAlgorithms);
@@ -183,6 +184,7 @@ int CheckSignedDataFile(Operation& op, bool cryptoReady, const char* signaturePa
                 writeFailed = !content->open(contentPath);
             }
         }
+        contentLength += n;
         digestFailed = BIO_write(digests.get(), block, static_cast<int>(n)) != static_cast<int>(n);
         if (!digestFailed && content && !writeFailed) writeFailed = !content->write(block, n);
         return !digestFailed && !writeFailed;
@@ -222,6 +224,7 @@ int CheckSignedDataFile(Operation& op, bool cryptoReady, const char* signaturePa
         if (pass == FilePassEnd::readFailed) return op.Fail(status::fileStreamFailed, msg::fileReadFailed);
         if (pass == FilePassEnd::changed || size != static_cast<std::uint64_t>(detachedSize))
             return op.Fail(status::fileStreamFailed, msg::fileChanged);
+        contentLength = size;
     }
 
     const std::vector<unsigned char> der = Reassemble(parts);
@@ -230,6 +233,7 @@ int CheckSignedDataFile(Operation& op, bool cryptoReady, const char* signaturePa
                                                   parts.contentInside, checked);
     if (result != status::ok) return result;
     if (content && !content->commit()) return op.Fail(status::fileStreamFailed, msg::outputNotWritten);
+    checked.fileContentLength = contentLength;
     report = std::move(checked);
     return op.Ok();
 }

@@ -11,7 +11,7 @@ namespace vexo {
 // blocks whatever its size: the content inside passes through the digests on its way to the file
 // at contentPath (written under a temporary name and put in place once whole; with no contentPath
 // it is only digested). Detached signed data is checked over the file at detachedPath, read in
-// blocks too. The report holds no content. progress counts the bytes read.
+// blocks too. The report holds no content, only its length. progress counts the bytes read.
 // Status: as CheckSignedData; 8002 "No File Err!" for a signature or detached content file that
 // cannot be opened; missingInput for detached content given with signed data that holds its own;
 // verifyFailed for a file that is not signed data, or whose certificates and signers take more

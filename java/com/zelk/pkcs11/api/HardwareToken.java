@@ -473,6 +473,17 @@ public final class HardwareToken implements SigningToken {
     }
 
     @Override
+    public void signFile(Path in, Path out, SignatureForm form, Encoding encoding) throws VexoException {
+        Library.requireFileSigning(in, out, form, encoding);
+        Library.locked(() -> {
+            requireOpen();
+            useOwnSelection();
+            Library.signFileToFile(in, out, form, encoding);
+            return null;
+        });
+    }
+
+    @Override
     public byte[] signFile(Path file) throws VexoException {
         Objects.requireNonNull(file, "file");
         return Library.locked(() -> {

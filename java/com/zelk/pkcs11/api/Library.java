@@ -13,6 +13,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.Base64;
+import java.util.Objects;
 import java.util.concurrent.locks.ReentrantLock;
 
 /**
@@ -189,5 +190,21 @@ final class Library {
         byte[] path = pathBytes(file);
         check(lib.jniSignPKCS7ByFile(path, path.length));
         return fromBase64(lib.jniGetPKCS7Data());
+    }
+
+    /** The arguments of a file-to-file signature, checked before the lock is taken. */
+    static void requireFileSigning(Path in, Path out, SignatureForm form, Encoding encoding) {
+        Objects.requireNonNull(in, "in");
+        Objects.requireNonNull(out, "out");
+        Objects.requireNonNull(form, "form");
+        Objects.requireNonNull(encoding, "encoding");
+    }
+
+    /** Signs a file into a signature file in blocks; under the lock. */
+    static void signFileToFile(Path in, Path out, SignatureForm form, Encoding encoding) throws VexoException {
+        byte[] inPath = pathBytes(in);
+        byte[] outPath = pathBytes(out);
+        check(Natives.jniSignFileToFile(inPath, inPath.length, outPath, outPath.length, form.detached(),
+                form.signedAttributes(), form.includeChain(), encoding.pem()));
     }
 }

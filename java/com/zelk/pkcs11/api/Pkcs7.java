@@ -13,6 +13,7 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Objects;
 import java.util.Optional;
+import java.util.OptionalLong;
 
 /** PKCS#7 verification and enveloping; neither needs a token. */
 public final class Pkcs7 {
@@ -90,13 +91,65 @@ public final class Pkcs7 {
         return check(signedData, null, Objects.requireNonNull(content, "content"), trust);
     }
 
+    /**
+     * Verifies the signed data in a file, as {@link #verify(byte[], Trust)} and
+     * {@link #verifyDetached(byte[], byte[], Trust)} do, reading the files once in blocks: memory
+     * stays small whatever their size. The signed data may be DER, BER with indefinite lengths (as
+     * other tools write it), or either as PEM. The verdict is the one the in-memory forms give, but
+     * holds no content: the content is the file's, or is written to {@code contentOut}.
+     *
+     * @param signature the signed data's file
+     * @param detachedContent the content's file for detached signed data; empty when the content
+     *     is inside
+     * @param trust how the signers are judged, or {@link Trust#notChecked()}
+     * @param contentOut where the content goes once the signed data is accepted (every signature
+     *     valid and every signer trusted, or the trust not checked): the content inside, or a copy
+     *     of the detached content's file; it appears there only then, whole, replacing an earlier
+     *     file; empty to check it only
+     * @return the verdict, per signer and as a whole, without content
+     * @throws BadInputException a file is missing or unreadable, or the input is not signed data,
+     *     or it holds its own content when a detached content is given
+     * @throws VexoException a file failed or changed part-way, or the content cannot be written
+     *     (status 36944), or any other failure the library reports
+     */
+    public static Verification verify(Path signature, Optional<Path> detachedContent, Trust trust,
+            Optional<Path> contentOut) throws VexoException {
+        Objects.requireNonNull(signature, "signature");
+        Objects.requireNonNull(detachedContent, "detachedContent");
+        Objects.requireNonNull(trust, "trust");
+        Objects.requireNonNull(contentOut, "contentOut");
+        byte[] signaturePath = Library.pathBytes(signature);
+        byte[] detachedPath = detachedContent.isPresent() ? Library.pathBytes(detachedContent.get()) : null;
+        Optional<Path> written = contentOut.map(OutputFiles::temporaryBeside);
+        byte[] writtenPath = written.isPresent() ? Library.pathBytes(written.get()) : null;
+        try {
+            Checked checked = Library.locked(() -> {
+                Library.ensureCryptoReady();
+                int status = Natives.jniCheckSignedDataFile(signaturePath, signaturePath.length, writtenPath,
+                        writtenPath == null ? 0 : writtenPath.length, detachedPath,
+                        detachedPath == null ? 0 : detachedPath.length);
+                checkStatus(status);
+                return readCheck();
+            });
+            Verification verified = judge(checked, null, true, trust);
+            if (written.isPresent() && verified.accepted()) {
+                // Detached, the content is the file given; the library wrote none.
+                if (detachedContent.isPresent()) OutputFiles.copy(detachedContent.get(), written.get());
+                OutputFiles.moveInPlace(written.get(), contentOut.get());
+            }
+            return verified;
+        } finally {
+            if (written.isPresent()) OutputFiles.deleteQuietly(written.get());
+        }
+    }
+
     /** One signer as the library checked it. */
     private record CheckedSigner(int verdict, String reason, X509Certificate certificate, String subject,
             String issuer, String serial, List<DirectoryAttribute> attributes, Instant signingTime) {}
 
     /** What the library's check yields. */
     private record Checked(List<CheckedSigner> signers, List<X509Certificate> certificates, boolean detached,
-            byte[] content) {}
+            byte[] content, long fileContentLength) {}
 
     private static Verification check(byte[] signedData, byte[] content, Path contentFile, Trust trust)
             throws VexoException {
@@ -109,13 +162,18 @@ public final class Pkcs7 {
             int status = path != null
                     ? Natives.jniCheckSignedDataWithContentFile(der, der.length, path, path.length)
                     : Natives.jniCheckSignedData(der, der.length, content, content == null ? 0 : content.length);
-            if (status == 36879) {
-                throw new BadInputException("the input is not CMS or PKCS#7 signed data", status, Library.message());
-            }
-            Library.check(status);
+            checkStatus(status);
             return readCheck();
         });
-        return judge(checked, content, trust);
+        return judge(checked, content, false, trust);
+    }
+
+    /** A check's status: input that is not signed data is bad input, not a verdict. */
+    private static void checkStatus(int status) throws VexoException {
+        if (status == 36879) {
+            throw new BadInputException("the input is not CMS or PKCS#7 signed data", status, Library.message());
+        }
+        Library.check(status);
     }
 
     /** The report of the check just made; under the lock. */
@@ -139,7 +197,8 @@ public final class Pkcs7 {
             certificates.add(certificate(Natives.jniGetSignedDataCertificate(i)));
         }
         boolean detached = Natives.jniGetSignedDataDetached() == 1;
-        return new Checked(signers, certificates, detached, detached ? null : Natives.jniGetCheckedContent());
+        return new Checked(signers, certificates, detached, detached ? null : Natives.jniGetCheckedContent(),
+                Natives.jniGetCheckedContentLength());
     }
 
     private static X509Certificate certificate(byte[] der) throws VexoException {
@@ -162,7 +221,7 @@ public final class Pkcs7 {
         };
     }
 
-    private static Verification judge(Checked checked, byte[] givenContent, Trust trust) {
+    private static Verification judge(Checked checked, byte[] givenContent, boolean fromFile, Trust trust) {
         Instant now = Instant.now().truncatedTo(java.time.temporal.ChronoUnit.SECONDS);
         List<SignerResult> signers = new ArrayList<>();
         for (CheckedSigner s : checked.signers()) {
@@ -208,10 +267,13 @@ public final class Pkcs7 {
                 }
             }
         }
-        byte[] content = checked.detached() ? givenContent : checked.content();
+        byte[] content = fromFile ? null : checked.detached() ? givenContent : checked.content();
+        OptionalLong contentLength = !signatureValid ? OptionalLong.empty()
+                : fromFile ? OptionalLong.of(checked.fileContentLength())
+                : content != null ? OptionalLong.of(content.length) : OptionalLong.empty();
         return new Verification(signatureValid, trusted, Optional.ofNullable(problem), Optional.ofNullable(reason),
                 signers, signatureValid ? Optional.ofNullable(content) : Optional.empty(), checked.detached(),
-                checked.certificates());
+                checked.certificates(), contentLength);
     }
 
     /**
@@ -227,14 +289,7 @@ public final class Pkcs7 {
      */
     public static byte[] envelope(byte[] recipientCertificate, byte[] data) throws VexoException {
         Objects.requireNonNull(recipientCertificate, "recipientCertificate");
-        byte[] der = Encoded.der(recipientCertificate, "the recipient certificate", "CERTIFICATE", "X509 CERTIFICATE");
-        try {
-            CertificateFactory.getInstance("X.509").generateCertificate(new ByteArrayInputStream(der));
-        } catch (CertificateException e) {
-            throw new BadInputException("the recipient certificate cannot be read: " + e.getMessage(),
-                    VexoException.NOT_CALLED, "");
-        }
-        return envelopeDer(der, data);
+        return envelopeDer(readableCertificate(recipientCertificate), data);
     }
 
     /**
@@ -254,6 +309,76 @@ public final class Pkcs7 {
             throw new BadInputException("the recipient certificate cannot be encoded: " + e.getMessage(),
                     VexoException.NOT_CALLED, "");
         }
+    }
+
+    /**
+     * Envelopes a file for the holder of a certificate into a file, as
+     * {@link #envelope(X509Certificate, byte[])} envelopes data, reading it in blocks: memory stays
+     * small whatever its size. The output appears under its name only once complete.
+     *
+     * @param in the file to envelope
+     * @param out where the enveloped data goes; an earlier file there is replaced
+     * @param recipient the recipient's certificate
+     * @param encoding DER or PEM
+     * @throws BadInputException the file is missing or unreadable, or the certificate's key cannot
+     *     encrypt the content key
+     * @throws VexoException the file failed or changed part-way, or the output cannot be written
+     *     (status 36944), or any other failure the library reports
+     */
+    public static void envelope(Path in, Path out, X509Certificate recipient, Encoding encoding)
+            throws VexoException {
+        Objects.requireNonNull(recipient, "recipient");
+        try {
+            envelopeFile(in, out, recipient.getEncoded(), encoding);
+        } catch (CertificateEncodingException e) {
+            throw new BadInputException("the recipient certificate cannot be encoded: " + e.getMessage(),
+                    VexoException.NOT_CALLED, "");
+        }
+    }
+
+    /**
+     * Envelopes a file into a file, as {@link #envelope(Path, Path, X509Certificate, Encoding)}
+     * does, for a certificate given as DER or PEM.
+     *
+     * @param in the file to envelope
+     * @param out where the enveloped data goes
+     * @param recipientCertificate the recipient's certificate, DER or PEM
+     * @param encoding DER or PEM
+     * @throws BadInputException the file or the certificate cannot be read, or the certificate's
+     *     key cannot encrypt the content key
+     * @throws VexoException the file failed or changed part-way, or the output cannot be written
+     *     (status 36944), or any other failure the library reports
+     */
+    public static void envelope(Path in, Path out, byte[] recipientCertificate, Encoding encoding)
+            throws VexoException {
+        Objects.requireNonNull(recipientCertificate, "recipientCertificate");
+        envelopeFile(in, out, readableCertificate(recipientCertificate), encoding);
+    }
+
+    private static void envelopeFile(Path in, Path out, byte[] certificateDer, Encoding encoding)
+            throws VexoException {
+        Objects.requireNonNull(in, "in");
+        Objects.requireNonNull(out, "out");
+        Objects.requireNonNull(encoding, "encoding");
+        byte[] inPath = Library.pathBytes(in);
+        byte[] outPath = Library.pathBytes(out);
+        Library.locked(() -> {
+            Library.check(Natives.jniEnvelopeFileToFile(certificateDer, certificateDer.length, inPath, inPath.length,
+                    outPath, outPath.length, encoding.pem()));
+            return null;
+        });
+    }
+
+    /** The DER of a certificate given as DER or PEM, once it reads as a certificate. */
+    private static byte[] readableCertificate(byte[] recipientCertificate) throws BadInputException {
+        byte[] der = Encoded.der(recipientCertificate, "the recipient certificate", "CERTIFICATE", "X509 CERTIFICATE");
+        try {
+            CertificateFactory.getInstance("X.509").generateCertificate(new ByteArrayInputStream(der));
+        } catch (CertificateException e) {
+            throw new BadInputException("the recipient certificate cannot be read: " + e.getMessage(),
+                    VexoException.NOT_CALLED, "");
+        }
+        return der;
     }
 
     private static byte[] envelopeDer(byte[] certificateDer, byte[] data) throws VexoException {

@@ -96,6 +96,24 @@ public interface SigningToken extends AutoCloseable {
     byte[] signFile(Path file, SignatureForm form) throws VexoException;
 
     /**
+     * Signs a file into a signature file in a chosen form, reading the file in blocks: memory stays
+     * small whatever the file's size. The signature is byte for byte what
+     * {@link #sign(byte[], SignatureForm)} gives for the file's content (in PEM, what openssl's PEM
+     * of those bytes is). Attached, the file is read twice; a file that changes in between, or fails
+     * to read part-way, is an error. The signature file appears under its name only once complete.
+     *
+     * @param in the file to sign
+     * @param out where the signature goes; an earlier file there is replaced
+     * @param form the form of the signature
+     * @param encoding DER or PEM
+     * @throws BadInputException the file is missing or empty
+     * @throws NoCertificateException there is no certificate or key to sign with
+     * @throws VexoException the file failed or changed part-way, or the output cannot be written
+     *     (status 36944), or any other failure the library reports
+     */
+    void signFile(Path in, Path out, SignatureForm form, Encoding encoding) throws VexoException;
+
+    /**
      * Logs out. A hardware token also lets go of its card: it must be opened again to be used.
      *
      * @throws VexoException the token reported a failure while logging out (it is logged out and

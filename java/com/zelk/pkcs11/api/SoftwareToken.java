@@ -173,6 +173,21 @@ public final class SoftwareToken implements SigningToken {
     }
 
     /**
+     * Signs a file into a signature file in a form with the file's key.
+     *
+     * @throws IllegalStateException the token is not logged in
+     */
+    @Override
+    public void signFile(Path in, Path out, SignatureForm form, Encoding encoding) throws VexoException {
+        Library.requireFileSigning(in, out, form, encoding);
+        Library.locked(() -> {
+            requireLoggedIn();
+            Library.signFileToFile(in, out, form, encoding);
+            return null;
+        });
+    }
+
+    /**
      * Forgets the key and the certificate; a later login reads the file again.
      *
      * @throws IllegalStateException the token is not logged in

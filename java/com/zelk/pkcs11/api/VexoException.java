@@ -51,7 +51,8 @@ public class VexoException extends GeneralSecurityException {
             Map.entry(36915, "the card number cannot be read"),
             Map.entry(36928, "the library ran out of memory"),
             Map.entry(36929, "internal error in the library"),
-            Map.entry(36930, "the input is too large"));
+            Map.entry(36930, "the input is too large"),
+            Map.entry(36944, "a file failed or changed part-way, or the output cannot be written"));
 
     /** The library's status code, or {@link #NOT_CALLED}. */
     private final int status;

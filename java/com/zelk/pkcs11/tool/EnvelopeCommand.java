@@ -1,6 +1,7 @@
 package com.zelk.pkcs11.tool;
 
 import com.zelk.pkcs11.api.Pkcs7;
+import java.nio.file.Path;
 import java.util.concurrent.Callable;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Option;
@@ -25,11 +26,23 @@ final class EnvelopeCommand implements Callable<Integer> {
             description = "DER or PEM (default: ${DEFAULT-VALUE}).")
     Output.Form form;
 
+    @Option(names = {"-q", "--quiet"}, description = "No progress line on the terminal for a large file.")
+    boolean quiet;
+
     @Override
     public Integer call() throws Exception {
         byte[] certificate = Output.readInput(recipient);
-        byte[] data = Output.readInput(input);
         String target = Output.target(out, input, ".p7m");
+        if (!input.equals(Output.STANDARD) && Output.fileTarget(target)) {
+            // A file into a file goes through the library in blocks.
+            Path in = Output.readable(input);
+            Output.writingTo(target, () -> ProgressLine.around(quiet, Output.size(in), () -> {
+                Pkcs7.envelope(in, Path.of(target), certificate, Output.encoding(form));
+                return null;
+            }));
+            return ExitCode.SUCCESS;
+        }
+        byte[] data = Output.readInput(input);
         Output.write(target, Output.encode(form, "PKCS7", Pkcs7.envelope(certificate, data)));
         return ExitCode.SUCCESS;
     }

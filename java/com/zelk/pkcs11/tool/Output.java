@@ -1,5 +1,7 @@
 package com.zelk.pkcs11.tool;
 
+import com.zelk.pkcs11.api.Encoding;
+import com.zelk.pkcs11.api.VexoException;
 import java.io.FileDescriptor;
 import java.io.FileOutputStream;
 import java.io.IOException;
@@ -55,6 +57,64 @@ final class Output {
     static String target(String out, String input, String suffix) {
         if (out != null) return out;
         return input.equals(STANDARD) ? STANDARD : input + suffix;
+    }
+
+    /**
+     * Whether a result can be written to the named place by the library in blocks: a regular file
+     * (or a name not yet taken), put in place once whole. Standard output and devices get results
+     * made in memory.
+     */
+    static boolean fileTarget(String name) {
+        if (name.equals(STANDARD)) return false;
+        Path target = Path.of(name);
+        return !Files.exists(target) || Files.isRegularFile(target);
+    }
+
+    /** The size of a readable file, for the progress line; 0 when it cannot be told. */
+    static long size(Path file) {
+        try {
+            return Files.size(file);
+        } catch (IOException e) {
+            return 0;
+        }
+    }
+
+    /** The library's words for a result file it could not write. */
+    private static final String LIBRARY_NOT_WRITTEN = "the output file could not be written";
+
+    /** Library work that writes its result to the named file in blocks. */
+    interface FileWork<T> {
+        T run() throws Exception;
+    }
+
+    /** Runs it; a result file the library could not write is reported as one that cannot be written. */
+    static <T> T writingTo(String name, FileWork<T> work) throws Exception {
+        try {
+            return work.run();
+        } catch (VexoException e) {
+            if (e.status() == 36944 && e.libraryMessage().equals(LIBRARY_NOT_WRITTEN)) {
+                throw new ToolFailure(ExitCode.OTHER_FAILURE, name + ": cannot be written (" + e.libraryMessage() + ")");
+            }
+            throw e;
+        }
+    }
+
+    /**
+     * Whether a file starts as signed data the library reads in blocks: DER or BER, or a PEM
+     * block at its very start. Anything else is read whole, where PEM may follow other text.
+     */
+    static boolean startsAsSignedData(Path file) {
+        byte[] begin = "-----BEGIN".getBytes(StandardCharsets.US_ASCII);
+        try (java.io.InputStream in = Files.newInputStream(file)) {
+            byte[] start = in.readNBytes(begin.length);
+            return (start.length > 0 && start[0] == 0x30) || java.util.Arrays.equals(start, begin);
+        } catch (IOException e) {
+            return false;
+        }
+    }
+
+    static Encoding encoding(Form form) {
+        return form == Form.PEM ? Encoding.PEM : Encoding.DER;
     }
 
     /**

@@ -50,6 +50,9 @@ final class SignCommand implements Callable<Integer> {
     @Option(names = "--chain", description = "Include the PKCS#12 file's other certificates (its chain).")
     boolean chain;
 
+    @Option(names = {"-q", "--quiet"}, description = "No progress line on the terminal for a large file.")
+    boolean quiet;
+
     @Override
     public Integer call() throws Exception {
         boolean fromStdin = input.equals(Output.STANDARD);
@@ -63,7 +66,9 @@ final class SignCommand implements Callable<Integer> {
         byte[] data = fromStdin ? Output.readInput(input) : null;
         if (!fromStdin) Output.readable(input);
         String target = Output.target(out, input, ".p7s");
-        byte[] signature;
+        // A file into a file goes through the library in blocks; standard input and output in memory.
+        boolean inBlocks = !fromStdin && Output.fileTarget(target);
+        byte[] signature = null;
         try (SigningToken opened = token.open()) {
             token.login(opened);
             // The card may hold several certificates; a PKCS#12 file signs with its own.
@@ -73,10 +78,18 @@ final class SignCommand implements Callable<Integer> {
                 opened.selectCertificate(kind);
             }
             SignatureForm form = new SignatureForm(detached, attributes, chain);
-            signature = fromStdin ? opened.sign(data, form) : opened.signFile(Path.of(input), form);
+            if (inBlocks) {
+                Path in = Path.of(input);
+                Output.writingTo(target, () -> ProgressLine.around(quiet, Output.size(in), () -> {
+                    opened.signFile(in, Path.of(target), form, Output.encoding(this.form));
+                    return null;
+                }));
+            } else {
+                signature = fromStdin ? opened.sign(data, form) : opened.signFile(Path.of(input), form);
+            }
             opened.logout();
         }
-        Output.write(target, Output.encode(form, "PKCS7", signature));
+        if (!inBlocks) Output.write(target, Output.encode(form, "PKCS7", signature));
         return ExitCode.SUCCESS;
     }
 }

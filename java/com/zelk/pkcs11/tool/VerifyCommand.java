@@ -9,6 +9,7 @@ import com.zelk.pkcs11.api.Verification;
 import com.zelk.pkcs11.api.VerificationProblem;
 import com.zelk.pkcs11.api.VexoException;
 import java.io.PrintStream;
+import java.nio.file.Path;
 import java.security.cert.X509Certificate;
 import java.time.Instant;
 import java.time.OffsetDateTime;
@@ -76,19 +77,36 @@ final class VerifyCommand implements Callable<Integer> {
         }
     }
 
+    @Option(names = {"-q", "--quiet"}, description = "No progress line on the terminal for a large file.")
+    boolean quiet;
+
     @Override
     public Integer call() throws Exception {
         if (Output.STANDARD.equals(input) && Output.STANDARD.equals(content)) {
             throw ToolFailure.usage("the signed data and the content cannot both come from stdin");
         }
-        byte[] signed = Output.readInput(input);
-        byte[] detachedContent = content == null ? null : Output.readInput(content);
+        // Files, and a content written to a file, go through the library in blocks; standard
+        // input and output in memory.
+        boolean inBlocks = !Output.STANDARD.equals(input) && !Output.STANDARD.equals(content)
+                && (out == null || Output.fileTarget(out)) && Output.startsAsSignedData(Output.readable(input));
+        Path signedFile = inBlocks ? Output.readable(input) : null;
+        Optional<Path> contentFile = inBlocks && content != null ? Optional.of(Output.readable(content))
+                : Optional.empty();
+        byte[] signed = inBlocks ? null : Output.readInput(input);
+        byte[] detachedContent = inBlocks || content == null ? null : Output.readInput(content);
         Trust trust = trust();
         PrintStream report = Output.STANDARD.equals(out) ? System.err : System.out;
         Verification verified;
         try {
-            verified = detachedContent == null ? Pkcs7.verify(signed, trust)
-                    : Pkcs7.verifyDetached(signed, detachedContent, trust);
+            if (inBlocks) {
+                long size = Output.size(signedFile) + contentFile.map(Output::size).orElse(0L);
+                Optional<Path> contentOut = Optional.ofNullable(out).map(Path::of);
+                verified = Output.writingTo(out, () -> ProgressLine.around(quiet, size,
+                        () -> Pkcs7.verify(signedFile, contentFile, trust, contentOut)));
+            } else {
+                verified = detachedContent == null ? Pkcs7.verify(signed, trust)
+                        : Pkcs7.verifyDetached(signed, detachedContent, trust);
+            }
         } catch (VexoException e) {
             if (format == Format.JSON) {
                 report.println(new Json().put("valid", false).put("signatureValid", false)
@@ -102,7 +120,8 @@ final class VerifyCommand implements Callable<Integer> {
         if (format == Format.JSON) report.println(json(verified));
         if (!verified.accepted()) throw refusal(verified);
         if (format == Format.TEXT) text(verified, report);
-        if (out != null) Output.write(out, verified.content().orElse(new byte[0]));
+        // In blocks, the library put the content in place once it was accepted.
+        if (out != null && !inBlocks) Output.write(out, verified.content().orElse(new byte[0]));
         return ExitCode.SUCCESS;
     }
 
@@ -143,7 +162,7 @@ final class VerifyCommand implements Callable<Integer> {
 
     private void text(Verification verified, PrintStream report) {
         report.println("signature: " + (verified.signatureValid() ? "valid" : "not valid"));
-        verified.content().ifPresent(c -> report.println("content: " + c.length + " bytes"));
+        verified.contentLength().ifPresent(n -> report.println("content: " + n + " bytes"));
         List<SignerResult> signers = verified.signers();
         for (int i = 0; i < signers.size(); i++) {
             SignerResult signer = signers.get(i);
@@ -181,7 +200,7 @@ final class VerifyCommand implements Callable<Integer> {
         List<Json> signers = new ArrayList<>();
         for (SignerResult signer : verified.signers()) signers.add(signerJson(signer));
         Json json = new Json().put("valid", verified.accepted());
-        verified.content().ifPresent(c -> json.put("contentLength", c.length));
+        verified.contentLength().ifPresent(n -> json.put("contentLength", n));
         if (!signers.isEmpty()) json.put("signer", signers.get(0));
         return json.put("signatureValid", verified.signatureValid()).put("trusted", verified.trusted().orElse(null))
                 .put("trustChecked", !noVerify).put("reason", verified.reason().orElse(null))

@@ -76,6 +76,13 @@ final class Tool {
             return this;
         }
 
+        /** Runs the tool on a terminal of its own (script's pseudo-terminal): standard input, output and error. */
+        Run onTerminal() {
+            prefix.addAll(List.of("/bin/bash", "-c",
+                    "exec /usr/bin/script -qec \"$(printf '%q ' \"$@\")\" /dev/null", "bash"));
+            return this;
+        }
+
         /** Opens a file as descriptor 3 of the tool's process (through a shell that then runs it). */
         Run fd3(Path file) {
             prefix.addAll(List.of("/bin/bash", "-c", "exec 3<\"$1\"; shift; exec \"$@\"", "bash", file.toString()));

@@ -242,6 +242,15 @@ public final class Natives {
      */
     public static native byte[] jniGetCheckedContent();
 
+    /**
+     * The content's length in bytes when the last check was {@link #jniCheckSignedDataFile}: the
+     * content inside, or the detached content file's (kept). The checks in memory set 0: their
+     * content is the caller's or is handed over.
+     *
+     * @return the bytes of the content, 0 before any file check
+     */
+    public static native long jniGetCheckedContentLength();
+
     // Signing forms: detached, with the CAdES-BES signed attributes, with the token's chain.
 
     /**
@@ -315,7 +324,8 @@ public final class Natives {
     /**
      * Signs a file into a signature file with the current token, as {@link #jniSignInForm} signs
      * data, reading it in blocks: the same form gives the same bytes as {@link #jniSignInForm} over
-     * the file's content. Attached, the content is read twice (digested, then copied and digested
+     * the file's content, and the default form (attached, no signed attributes, no chain) those of
+     * {@link com.zelk.pkcs11.intf.jni.lib#jniSignPKCS7} (SHA-256 named with its NULL parameters). Attached, the content is read twice (digested, then copied and digested
      * again); a file that changed in between is refused. The signature file appears under its name
      * only when complete (written under a temporary name beside it, then renamed). Nothing is kept.
      *
