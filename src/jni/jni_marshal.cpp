@@ -91,16 +91,4 @@ jbyteArray HandOverToJava(JNIEnv* env, std::vector<unsigned char>& field) {
     return array;
 }
 
-jbyteArray HandOverToJava(JNIEnv* env, ResultStorage& storage, HandedText& field) {
-    // A handed-over text is base64 the library made, whole and without zero bytes: it goes as it
-    // is, without a search for a terminator through what may be megabytes.
-    const auto n = static_cast<jsize>(field.size());
-    jbyteArray array = env->NewByteArray(n);
-    if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(field.data()));
-    // Without an array (the VM is out of memory) the text stays for a later call.
-    // Its storage may serve the next large result.
-    if (array) storage.KeepAsSpare(field);
-    return array;
-}
-
 }  // namespace vexo::jni

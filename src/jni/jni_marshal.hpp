@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "state/result_storage.hpp"
 #include "util/byte_source.hpp"
 
 namespace vexo::jni {
@@ -64,6 +63,7 @@ class JavaArraySource final : public ByteSource {
 public:
     JavaArraySource(JNIEnv* env, jbyteArray array, jint length);
     std::size_t size() const override { return size_; }
+    bool present() const override { return array_ != nullptr; }
     void CopyOut(std::size_t offset, std::size_t n, unsigned char* out) const override;
 
 private:
@@ -79,8 +79,5 @@ jbyteArray TextToJava(JNIEnv* env, const char* text);
 jbyteArray BytesToJava(JNIEnv* env, const std::vector<unsigned char>& bytes);
 // Hands bytes over whole: the field is emptied (and its memory let go) once Java holds its copy.
 jbyteArray HandOverToJava(JNIEnv* env, std::vector<unsigned char>& field);
-// Hands a result over whole (it holds no zero byte): the field is emptied once Java holds its copy,
-// and its storage may serve the next large result.
-jbyteArray HandOverToJava(JNIEnv* env, ResultStorage& storage, HandedText& field);
 
 }  // namespace vexo::jni

@@ -60,6 +60,8 @@ jint RunOperation(Publish mode, Body&& body, jint fallback = 0) {
     } catch (...) {
         result = detail::ReportException(op, std::current_exception());
     }
+    // Nothing large stays resident between calls.
+    library.results.storage.LetGoBeyondCap();
     if (!result) return fallback;
     PublishResult(library.report, mode, *result, op.message());
     return *result;
@@ -93,6 +95,7 @@ Result RunOperationGetter(Publish mode, Body&& body, Result fallback = Result())
         value = fallback;
         result = detail::ReportException(op, std::current_exception());
     }
+    library.results.storage.LetGoBeyondCap();
     PublishResult(library.report, mode, result, op.message());
     return value;
 }

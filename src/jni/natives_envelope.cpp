@@ -5,6 +5,7 @@
 
 #include "com_zelk_pkcs11_intf_jni_lib.h"
 
+#include "jni/java_text_sink.hpp"
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
 #include "main/pkcs7/envelope.hpp"
@@ -28,9 +29,9 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniCertEncrypt(JNIEnv* 
         // Read piece by piece as the cipher goes: pinned through the whole cipher pass, the array
         // would hold off the collector for seconds.
         const JavaArraySource dataBytes(env, data, dataLength);
-        std::string enveloped;
-        const int result = vexo::CertEncrypt(op, lib.results.storage, certText.text(), dataBytes, enveloped);
-        return KeepOnSuccess(result, lib.results.storage, lib.results.certEncryptedData, std::move(enveloped));
+        vexo::jni::JavaTextSink enveloped(env);
+        const int result = vexo::CertEncrypt(op, certText.text(), dataBytes, enveloped);
+        return KeepOnSuccess(result, lib.results.storage, lib.results.certEncryptedData, enveloped.Take());
     });
 }
 

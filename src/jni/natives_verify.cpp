@@ -5,6 +5,7 @@
 
 #include "com_zelk_pkcs11_intf_jni_lib.h"
 
+#include "jni/java_text_sink.hpp"
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
 #include "main/pkcs7/verified_signer.hpp"

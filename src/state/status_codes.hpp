@@ -103,6 +103,7 @@ inline constexpr const char* softSignDataFinal = "Crypto Lib Error(PKCS7_dataFin
 // Chosen by this library, with tooLarge.
 inline constexpr const char* signDataTooLarge = "signdata too large!!";
 inline constexpr const char* fileTooLarge = "File too large Err!";
+inline constexpr const char* resultTooLarge = "result too large for one array!!";
 
 // Driver loading, token listing and selection.
 inline constexpr const char* noPkcs11Driver = "no pkcs11 driver!!";

@@ -49,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           sizeof detached - 1, result);
     }
     // The content is handed over, as its getter hands it to Java.
-    results.storage.KeepAsSpare(results.verifiedContent);
+    results.storage.KeepAsSpare(results.verifiedContent.text);
     return 0;
 }

@@ -11,17 +11,17 @@ constexpr std::size_t kLarge = 1 << 20;
 
 TEST(ResultStorage, TheLargestHandedTextServesTheNextResult) {
     ResultStorage storage;
-    HandedText large(kLarge, 'a');
+    std::string large(kLarge, 'a');
     const char* const largeBytes = large.data();
     storage.KeepAsSpare(large);
     EXPECT_TRUE(large.empty());
 
     // A smaller text handed over later does not displace it.
-    HandedText small(100, 'b');
+    std::string small(100, 'b');
     storage.KeepAsSpare(small);
     EXPECT_TRUE(small.empty());
 
-    HandedText next = storage.TakeSpare();
+    std::string next = storage.TakeSpare();
     EXPECT_TRUE(next.empty());
     EXPECT_GE(next.capacity(), kLarge);
     EXPECT_EQ(largeBytes, next.data());
@@ -32,11 +32,11 @@ TEST(ResultStorage, TheLargestHandedTextServesTheNextResult) {
 
 TEST(ResultStorage, ReplaceKeepsTheOldTextsStorage) {
     ResultStorage storage;
-    HandedText field(kLarge, 'a');
-    const char* const oldBytes = field.data();
-    storage.Replace(field, HandedText("new result"));
-    EXPECT_EQ("new result", field);
-    const HandedText spare = storage.TakeSpare();
+    HandedText field(std::string(kLarge, 'a'));
+    const char* const oldBytes = field.text.data();
+    storage.Replace(field, HandedText(std::string("new result")));
+    EXPECT_EQ("new result", field.text);
+    const std::string spare = storage.TakeSpare();
     EXPECT_TRUE(spare.empty());
     EXPECT_EQ(oldBytes, spare.data());
 }

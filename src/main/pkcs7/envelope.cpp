@@ -16,7 +16,7 @@
 namespace vexo {
 namespace {
 
-int Envelope(Operation& op, ResultStorage& storage, const char* certText, const ByteSource& data, std::string& result) {
+int Envelope(Operation& op, const char* certText, const ByteSource& data, TextSink& out) {
     if (!certText) return op.Fail(status::missingInput, msg::envelopeInput);
     const Owned<X509> cert = ParseCertText(certText);
     if (!cert) return op.Fail(status::certEncryptCannotStart, msg::envelopeD2iX509);
@@ -50,37 +50,31 @@ int Envelope(Operation& op, ResultStorage& storage, const char* certText, const 
     if (BIO_flush(writer.get()) <= 0) return op.Fail(status::certEncryptFailed, msg::envelopeBioFlush);
     if (PKCS7_dataFinal(p7.get(), writer.get()) != 1) return op.Fail(status::certEncryptFailed, msg::envelopeDataFinal);
 
-    // Each form is released as soon as the next exists: the enveloped data once it is encoded, the
-    // encoding once its text is made. Here the cipher's time outweighs fresh pages by far, so the
-    // encoding is not kept for the next call.
+    // Each form is released as soon as the next exists: the enveloped data once it is encoded; the
+    // encoding's text is written once into the sink.
     const int derLength = i2d_PKCS7(p7.get(), nullptr);
     if (derLength <= 0) return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
-    std::string text = storage.TakeSpare();
-    {
-        const std::unique_ptr<unsigned char[]> der(new unsigned char[static_cast<std::size_t>(derLength)]);
-        unsigned char* end = der.get();
-        if (i2d_PKCS7(p7.get(), &end) != derLength) return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
-        writer.reset();
-        p7.reset();
-        text.reserve(Base64Writer::TextLength(static_cast<std::size_t>(derLength)));
-        Base64Writer textWriter(text);
-        textWriter.write(der.get(), static_cast<std::size_t>(derLength));
-        textWriter.finish();
-    }
-    result = std::move(text);
+    const std::unique_ptr<unsigned char[]> der(new unsigned char[static_cast<std::size_t>(derLength)]);
+    unsigned char* end = der.get();
+    if (i2d_PKCS7(p7.get(), &end) != derLength) return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
+    writer.reset();
+    p7.reset();
+    if (!out.Open(Base64Writer::TextLength(static_cast<std::size_t>(derLength))))
+        return op.Fail(status::tooLarge, msg::resultTooLarge);
+    Base64Writer textWriter(out);
+    textWriter.write(der.get(), static_cast<std::size_t>(derLength));
+    textWriter.finish();
     return op.Ok();
 }
 
 }  // namespace
 
-int CertEncrypt(Operation& op, ResultStorage& storage, const char* certText, const ByteSource& data,
-                std::string& result) {
-    return Envelope(op, storage, certText, data, result);
+int CertEncrypt(Operation& op, const char* certText, const ByteSource& data, TextSink& out) {
+    return Envelope(op, certText, data, out);
 }
 
-int CertEncrypt(Operation& op, ResultStorage& storage, const char* certText, const unsigned char* data,
-                std::size_t length, std::string& result) {
-    return Envelope(op, storage, certText, MemoryByteSource(data, length), result);
+int CertEncrypt(Operation& op, const char* certText, const unsigned char* data, std::size_t length, TextSink& out) {
+    return Envelope(op, certText, MemoryByteSource(data, length), out);
 }
 
 }  // namespace vexo

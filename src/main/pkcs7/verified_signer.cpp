@@ -15,7 +15,7 @@ int VerifyAndReadSigner(Operation& op, bool cryptoReady, ResultStorage& storage,
     if (result != status::ok) return result;
 
     VerifiedSigner& yield = verified.emplace();
-    yield.contentText = std::move(signedData.contentText);
+    yield.contentText = HandedText(std::move(signedData.contentText));
     yield.certText = std::move(signedData.signerCertText);
     CertFieldTexts texts;
     result = ReadTextCertFields(op, signedData.signer.get(), &yield.sdaFields, texts);

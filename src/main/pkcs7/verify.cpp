@@ -17,6 +17,7 @@
 #include "util/base64.hpp"
 #include "util/base64_writer.hpp"
 #include "util/openssl_holders.hpp"
+#include "util/text_sink.hpp"
 
 namespace vexo {
 namespace {
@@ -32,9 +33,9 @@ std::size_t AttachedDataLength(const PKCS7* p7) {
 // text; then checks the signer's signature over that digest.
 int ReadAndVerifyContent(PKCS7* p7, BIO* reader, std::size_t contentLength, PKCS7_SIGNER_INFO* signer, X509* signerCert,
                          std::string& text) {
-    text.clear();
-    text.reserve(Base64Writer::TextLength(contentLength));
-    Base64Writer writer(text);
+    StringSink sink(text);
+    sink.Open(Base64Writer::TextLength(contentLength));
+    Base64Writer writer(sink);
     constexpr int kBlock = 64 * 1024;
     const std::unique_ptr<unsigned char[]> block(new unsigned char[kBlock]);
     for (int n; (n = BIO_read(reader, block.get(), kBlock)) > 0;)
@@ -48,9 +49,9 @@ int ReadAndVerifyContent(PKCS7* p7, BIO* reader, std::size_t contentLength, PKCS
 // piece while it is still in the cache, so the content is read where it is.
 int DigestAndVerifyContent(PKCS7* p7, BIO* digester, const unsigned char* content, std::size_t length,
                            PKCS7_SIGNER_INFO* signer, X509* signerCert, std::string& text) {
-    text.clear();
-    text.reserve(Base64Writer::TextLength(length));
-    Base64Writer writer(text);
+    StringSink sink(text);
+    sink.Open(Base64Writer::TextLength(length));
+    Base64Writer writer(sink);
     constexpr std::size_t kPiece = 192 * 1024;  // a multiple of 3: whole groups of text
     for (std::size_t at = 0; at < length; at += kPiece) {
         const std::size_t n = length - at < kPiece ? length - at : kPiece;

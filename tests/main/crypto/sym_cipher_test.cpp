@@ -45,24 +45,35 @@ std::string HexOf(const unsigned char* p, std::size_t n) {
     return hex;
 }
 
-// Runs the cipher as its natives do: with the crypto library's readiness and the kept storage.
+// Runs the cipher as its natives do: with the crypto library's readiness and the kept storage; the
+// text written is kept in result on success only.
 class SymCipherTest : public ::testing::Test {
 protected:
+    template <typename Run>
+    static test::StepReport KeepOnSuccess(std::string& result, Run&& run) {
+        std::string written;
+        StringSink sink(written);
+        return test::RunStep([&](Operation& op) {
+            const int status = run(op, sink);
+            if (status == status::ok) result = std::move(written);
+            return status;
+        });
+    }
     test::StepReport Encrypt(const unsigned char* key, std::size_t keyLength, const ByteSource& data,
                              std::string& result) {
-        return test::RunStep([&](Operation& op) {
-            return SymEncrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, data, result);
+        return KeepOnSuccess(result, [&](Operation& op, TextSink& out) {
+            return SymEncrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, data, out);
         });
     }
     test::StepReport Encrypt(const unsigned char* key, std::size_t keyLength, const unsigned char* data,
                              std::int64_t length, std::string& result) {
-        return test::RunStep([&](Operation& op) {
-            return SymEncrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, data, length, result);
+        return KeepOnSuccess(result, [&](Operation& op, TextSink& out) {
+            return SymEncrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, data, length, out);
         });
     }
     test::StepReport Decrypt(const unsigned char* key, std::size_t keyLength, const char* text, std::string& result) {
-        return test::RunStep([&](Operation& op) {
-            return SymDecrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, text, result);
+        return KeepOnSuccess(result, [&](Operation& op, TextSink& out) {
+            return SymDecrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, text, out);
         });
     }
 

@@ -125,7 +125,7 @@ TEST_F(SoftSigning, BytesEqualThePlainConstructionAtEveryLengthBoundary) {
     for (std::size_t n : lengths) {
         const Bytes content = Content(n);
         ASSERT_EQ(status::ok, Sign(content.data(), content.size()).status) << n;
-        ASSERT_EQ(PlainSignature(cert_.get(), key_.get(), content), library_.results.pkcs7Data)
+        ASSERT_EQ(PlainSignature(cert_.get(), key_.get(), content), library_.results.pkcs7Data.text)
             << "content length " << n;
     }
 }
@@ -135,7 +135,8 @@ TEST_F(SoftSigning, DetachedSignatureAndCertificateText) {
     std::string text;
     const Signer signer = CurrentSigner(library_.cryptoReady, library_.token);
     ASSERT_EQ(status::ok, AsOperation([&](Operation& op) {
-                  return SignData(op, signer, library_.results.storage, content.data(), content.size(), true, text);
+                  StringSink sink(text);
+                  return SignData(op, signer, content.data(), content.size(), true, sink);
               }));
     EXPECT_EQ(PlainSignature(cert_.get(), key_.get(), content, true), text);
     // The signature carries the signer certificate's own encoding.
@@ -150,7 +151,7 @@ TEST_F(SoftSigning, DetachedSignatureAndCertificateText) {
 TEST_F(SoftSigning, PeersAcceptTheSignature) {
     const Bytes content = {'a', 0, 'b', 0, 0, 'c', 0};
     ASSERT_EQ(status::ok, Sign(content.data(), content.size()).status);
-    const test::PeerVerdict peer = test::VerifyWithOpenssl(library_.results.pkcs7Data);
+    const test::PeerVerdict peer = test::VerifyWithOpenssl(library_.results.pkcs7Data.text);
     ASSERT_TRUE(peer.verified);
     EXPECT_EQ(content, peer.content);
     EXPECT_EQ(1, peer.signerCount);
@@ -161,7 +162,7 @@ TEST_F(SoftSigning, PeersAcceptTheSignature) {
     VerifiedSignedData ours;
     ASSERT_EQ(status::ok, test::AsOperation([&](Operation& op) {
                   return VerifyPKCS7(op, library_.cryptoReady, library_.results.storage,
-                                     library_.results.pkcs7Data.c_str(), nullptr, false, nullptr, 0, ours);
+                                     library_.results.pkcs7Data.text.c_str(), nullptr, false, nullptr, 0, ours);
               }));
     std::string contentText;
     ASSERT_TRUE(EncodeBase64Text(content.data(), content.size(), contentText));
@@ -195,7 +196,7 @@ TEST_F(SoftSigning, RefusalsKeepTheEarlierSignature) {
          "signdata too large!!"},
     };
     for (const auto& c : cases) {
-        library_.results.pkcs7Data = "earlier";
+        library_.results.pkcs7Data = HandedText(std::string("earlier"));
         UseSigner(c.cert, c.key);
         // Published as jniSignPKCS7 publishes it.
         EXPECT_EQ(c.status, AsNative(library_.report, Publish::statusAndMessage,
@@ -205,7 +206,7 @@ TEST_F(SoftSigning, RefusalsKeepTheEarlierSignature) {
         EXPECT_EQ(c.message, library_.report.opMessage.view()) << c.name;
         EXPECT_EQ(c.status, library_.report.status) << c.name;
         EXPECT_EQ(c.message, library_.report.message.view()) << c.name;
-        EXPECT_EQ("earlier", library_.results.pkcs7Data) << c.name;
+        EXPECT_EQ("earlier", library_.results.pkcs7Data.text) << c.name;
     }
 }
 
@@ -241,7 +242,7 @@ TEST_F(SoftSigning, Files) {
     const Bytes content = Content(4 << 20);
     test::WriteFile(folder.file("four-mib"), content);
 
-    library_.results.pkcs7Data = "earlier";
+    library_.results.pkcs7Data = HandedText(std::string("earlier"));
     for (const char* path : {"", "/nonexistent/file", folder.path().c_str()}) {
         const StepReport refused = SignFile(path);
         EXPECT_EQ(status::fileYieldsNoBytes, refused.status) << path;
@@ -249,7 +250,7 @@ TEST_F(SoftSigning, Files) {
     }
     EXPECT_EQ(status::fileYieldsNoBytes, SignFile(folder.file("empty").c_str()).status);
     EXPECT_EQ(status::fileYieldsNoBytes, SignFile(nullptr).status);
-    EXPECT_EQ("earlier", library_.results.pkcs7Data);
+    EXPECT_EQ("earlier", library_.results.pkcs7Data.text);
 
     // A sparse file larger than the limit is refused before it is read.
     const std::string big = folder.file("big");
@@ -263,7 +264,7 @@ TEST_F(SoftSigning, Files) {
     EXPECT_LT(BytesReadByThisProcess() - before, std::uint64_t{1} << 20);
 
     ASSERT_EQ(status::ok, SignFile(folder.file("four-mib").c_str()).status);
-    EXPECT_EQ(PlainSignature(cert_.get(), key_.get(), content), library_.results.pkcs7Data);
+    EXPECT_EQ(PlainSignature(cert_.get(), key_.get(), content), library_.results.pkcs7Data.text);
 }
 
 // The hardware path on SoftHSM: the token signs, and the bytes equal a software signature with the
@@ -297,9 +298,9 @@ TEST_F(TokenSigning, SoftHsmKeySignsAsSoftwareWouldAndPeersAgree) {
     ASSERT_EQ(status::ok, Sign(content.data(), content.size()).status);
     Owned<X509> cert = test::LoadCertificate(token.file("sign-cert.der"));
     Owned<EVP_PKEY> key = test::LoadPrivateKey(token.file("sign-key.pem"));
-    EXPECT_EQ(PlainSignature(cert.get(), key.get(), content), library_.results.pkcs7Data);
+    EXPECT_EQ(PlainSignature(cert.get(), key.get(), content), library_.results.pkcs7Data.text);
 
-    const test::PeerVerdict peer = test::VerifyWithOpenssl(library_.results.pkcs7Data);
+    const test::PeerVerdict peer = test::VerifyWithOpenssl(library_.results.pkcs7Data.text);
     ASSERT_TRUE(peer.verified);
     EXPECT_EQ(content, peer.content);
     EXPECT_EQ(1, peer.signerCount);
@@ -316,7 +317,8 @@ TEST_F(TokenSigning, SoftHsmKeySignsAsSoftwareWouldAndPeersAgree) {
     signer.key = kept.privateKey.get();
     std::string text;
     const StepReport refused = RunStep([&](Operation& op) {
-        return SignData(op, signer, library_.results.storage, content.data(), content.size(), false, text);
+        StringSink sink(text);
+        return SignData(op, signer, content.data(), content.size(), false, sink);
     });
     EXPECT_EQ(status::signFailed, refused.status);
     EXPECT_EQ("openssl PKCS7_dataFinal Error!!", refused.message);
@@ -325,7 +327,7 @@ TEST_F(TokenSigning, SoftHsmKeySignsAsSoftwareWouldAndPeersAgree) {
 
 TEST_F(TokenSigning, RefusedWithoutWhatItNeeds) {
     const unsigned char data[] = "abc";
-    library_.results.pkcs7Data = "earlier";
+    library_.results.pkcs7Data = HandedText(std::string("earlier"));
     const struct {
         const char* name;
         const unsigned char* data;
@@ -356,7 +358,7 @@ TEST_F(TokenSigning, RefusedWithoutWhatItNeeds) {
     const StepReport noneFound = Sign(data, 3);
     EXPECT_EQ(status::noCert, noneFound.status);
     EXPECT_EQ("No Cert or No PriveateKey!!", noneFound.message);
-    EXPECT_EQ("earlier", library_.results.pkcs7Data);
+    EXPECT_EQ("earlier", library_.results.pkcs7Data.text);
 }
 
 TEST_F(TokenSigning, TokenThatRefusesToSign) {
