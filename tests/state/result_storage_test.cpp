@@ -41,5 +41,20 @@ TEST(ResultStorage, ReplaceKeepsTheOldTextsStorage) {
     EXPECT_EQ(oldBytes, spare.data());
 }
 
+// One large call leaves nothing large resident: beyond the cap, the spare and the working buffer
+// are let go of once the call is done; within it they stay for the next call.
+TEST(ResultStorage, NothingBeyondTheCapStaysAfterACall) {
+    for (const std::size_t size : {kLarge, ResultStorage::kRetainedCap, ResultStorage::kRetainedCap + 1}) {
+        ResultStorage storage;
+        storage.workBuffer().Reserve(size);
+        std::string spare(size, 'a');
+        storage.KeepAsSpare(spare);
+        storage.LetGoBeyondCap();
+        const bool kept = size <= ResultStorage::kRetainedCap;
+        EXPECT_EQ(kept ? size : 0, storage.workBuffer().capacity()) << size;
+        EXPECT_EQ(kept, storage.TakeSpare().capacity() >= size) << size;
+    }
+}
+
 }  // namespace
 }  // namespace vexo

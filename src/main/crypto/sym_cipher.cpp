@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "main/crypto/cbc_blocks.hpp"
+#include "main/crypto/fetched_algorithms.hpp"
 #include "state/operation.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
@@ -43,7 +45,7 @@ constexpr Direction kDecrypt = {0, status::symDecryptFailed, msg::decryptInit, m
 int CipherPass(Operation& op, const Direction& direction, const CipherKey& key, const ByteSource& source,
                std::size_t outputLength, TextSink& out) {
     const Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_cbc(), nullptr, key.bytes, kSymIv, direction.encrypt) != 1)
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), DesEde3Cbc(), nullptr, key.bytes, kSymIv, direction.encrypt) != 1)
         return op.Fail(direction.failure, direction.initFailed);
     // Refused before a byte is written.
     if (!out.Open(Base64Writer::TextLength(outputLength))) return op.Fail(status::tooLarge, msg::resultTooLarge);
@@ -80,7 +82,7 @@ std::size_t PlaintextLength(const CipherKey& key, const unsigned char* cipherTex
     if (!ctx) throw std::bad_alloc();
     unsigned char block[16];
     int written = 0;
-    if (EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_cbc(), nullptr, key.bytes, iv, 0) != 1 ||
+    if (EVP_CipherInit_ex(ctx.get(), DesEde3Cbc(), nullptr, key.bytes, iv, 0) != 1 ||
         EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
         EVP_CipherUpdate(ctx.get(), block, &written, cipherText + length - 8, 8) != 1 || written != 8)
         return 0;
@@ -91,6 +93,35 @@ std::size_t PlaintextLength(const CipherKey& key, const unsigned char* cipherTex
     if (!padded) return 0;
     valid = true;
     return length - pad;
+}
+
+// Deciphers cipherText[0..length), whose last block's padding leaves plainLength bytes, and writes
+// the base64 of the plaintext once into out. The blocks go slab by slab through several threads
+// (CBC decryption is not a chain, unlike encryption); each slab's plaintext becomes text at once
+// and is wiped when the pass is done.
+int DecipherPass(Operation& op, const CipherKey& key, const unsigned char* cipherText, std::size_t length,
+                 std::size_t plainLength, TextSink& out) {
+    {
+        const Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
+        if (!ctx || EVP_CipherInit_ex(ctx.get(), DesEde3Cbc(), nullptr, key.bytes, kSymIv, 0) != 1)
+            return op.Fail(kDecrypt.failure, kDecrypt.initFailed);
+    }
+    if (!out.Open(Base64Writer::TextLength(plainLength))) return op.Fail(status::tooLarge, msg::resultTooLarge);
+
+    const unsigned threads = CipherThreadsFor(length);
+    const std::size_t slab = std::min<std::size_t>(length, threads * std::size_t{512 * 1024});
+    SourcePiece plain(slab);
+    Base64Writer writer(out);
+    for (std::size_t at = 0; at < length; at += slab) {
+        const std::size_t n = std::min(slab, length - at);
+        const unsigned char* iv = at == 0 ? kSymIv : cipherText + at - 8;
+        if (!DecipherCbcBlocks(key.bytes, iv, cipherText + at, n, plain.bytes(), threads))
+            return op.Fail(kDecrypt.failure, kDecrypt.updateFailed);
+        // The last slab ends with the padding, which is not plaintext.
+        writer.write(plain.bytes(), std::min(n, plainLength - at));
+    }
+    writer.finish();
+    return op.Ok();
 }
 
 int MustBeReady(Operation& op, bool cryptoReady) {
@@ -129,7 +160,7 @@ int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, s
     bool padded = false;
     const std::size_t plainLength = PlaintextLength(cipherKey, cipherText, cipherLength, padded);
     if (!padded) return op.Fail(status::symDecryptFailed, msg::decryptFinal);
-    return CipherPass(op, kDecrypt, cipherKey, MemoryByteSource(cipherText, cipherLength), plainLength, out);
+    return DecipherPass(op, cipherKey, cipherText, cipherLength, plainLength, out);
 }
 
 }  // namespace vexo

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "main/cert/cert_text.hpp"
+#include "main/crypto/fetched_algorithms.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64_writer.hpp"
 #include "util/openssl_holders.hpp"
@@ -25,7 +26,7 @@ int Envelope(Operation& op, const char* certText, const ByteSource& data, TextSi
     if (!p7) return op.Fail(status::certEncryptCannotStart, msg::envelopePkcs7New);
     if (PKCS7_set_type(p7.get(), NID_pkcs7_enveloped) != 1)
         return op.Fail(status::certEncryptFailed, msg::envelopeSetType);
-    if (PKCS7_set_cipher(p7.get(), EVP_des_ede3_cbc()) != 1)
+    if (PKCS7_set_cipher(p7.get(), DesEde3Cbc()) != 1)
         return op.Fail(status::certEncryptFailed, msg::envelopeSetCipher);
     // Fails for a recipient whose key cannot encrypt the content key (not RSA).
     if (!PKCS7_add_recipient(p7.get(), cert.get()))
