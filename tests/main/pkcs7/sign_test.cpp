@@ -141,9 +141,11 @@ TEST_F(SoftSigning, DetachedSignatureAndCertificateText) {
     EXPECT_EQ(PlainSignature(cert_.get(), key_.get(), content, true), text);
     // The signature carries the signer certificate's own encoding.
     VerifiedSignedData verified;
+    std::string noContent;
+    StringSink noContentSink(noContent);
     ASSERT_EQ(status::ok, AsOperation([&](Operation& op) {
                   return VerifyPKCS7(op, library_.cryptoReady, library_.results.storage, text.c_str(), nullptr, true,
-                                     content.data(), content.size(), verified);
+                                     content.data(), content.size(), noContentSink, verified);
               }));
     EXPECT_EQ(test::ToBase64(test::CertDer(cert_.get())), verified.signerCertText);
 }
@@ -160,13 +162,16 @@ TEST_F(SoftSigning, PeersAcceptTheSignature) {
     EXPECT_EQ(0, X509_cmp(cert_.get(), peer.signer.get()));
 
     VerifiedSignedData ours;
+    std::string ourContent;
+    StringSink ourContentSink(ourContent);
     ASSERT_EQ(status::ok, test::AsOperation([&](Operation& op) {
                   return VerifyPKCS7(op, library_.cryptoReady, library_.results.storage,
-                                     library_.results.pkcs7Data.text.c_str(), nullptr, false, nullptr, 0, ours);
+                                     library_.results.pkcs7Data.text.c_str(), nullptr, false, nullptr, 0,
+                                     ourContentSink, ours);
               }));
     std::string contentText;
     ASSERT_TRUE(EncodeBase64Text(content.data(), content.size(), contentText));
-    EXPECT_EQ(contentText, ours.contentText);
+    EXPECT_EQ(contentText, ourContent);
 }
 
 TEST_F(SoftSigning, RefusalsKeepTheEarlierSignature) {

@@ -21,9 +21,11 @@ using test::StepReport;
 StepReport VerifyAndKeep(Library& library, const std::string& signedText) {
     return test::RunStep([&](Operation& op) {
         std::optional<VerifiedSigner> verified;
+        std::string content;
+        StringSink sink(content);
         const int result =
-            VerifyAndReadSigner(op, library.cryptoReady, library.results.storage, signedText.c_str(), verified);
-        if (verified) KeepVerifiedSigner(std::move(*verified), library.results);
+            VerifyAndReadSigner(op, library.cryptoReady, library.results.storage, signedText.c_str(), sink, verified);
+        if (verified) KeepVerifiedSigner(std::move(*verified), HandedText(std::move(content)), library.results);
         return result;
     });
 }
