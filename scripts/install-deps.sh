@@ -26,6 +26,7 @@ test=(
   pcscd iproute2 man-db
   python3
   clang-format-14 clang-tidy-14
+  gnutls-bin libnss3-tools
 )
 bench=(
   gnuplot-nox python3 time

@@ -33,13 +33,22 @@ private:
 }  // namespace
 
 JavaTextSink::~JavaTextSink() {
-    if (array_) env_->DeleteLocalRef(array_);
+    if (!array_) return;
+    // A text not taken belongs to a failed operation: what was written of it may be a plaintext,
+    // so it is zeroed before the array is let go of.
+    static const jbyte kZeros[64 * 1024] = {};
+    for (std::size_t at = 0; at < written_ && !env_->ExceptionCheck(); at += sizeof kZeros) {
+        const std::size_t n = written_ - at < sizeof kZeros ? written_ - at : sizeof kZeros;
+        env_->SetByteArrayRegion(array_, static_cast<jsize>(at), static_cast<jsize>(n), kZeros);
+    }
+    env_->DeleteLocalRef(array_);
 }
 
 bool JavaTextSink::Open(std::size_t length) {
     if (length > kMaxJavaArrayLength) return false;
     if (array_) env_->DeleteLocalRef(array_);
     written_ = 0;
+    length_ = length;
     array_ = env_->NewByteArray(static_cast<jsize>(length));
     if (!array_) {
         // The JVM is out of memory: the native answers with its status instead of an exception.
@@ -50,7 +59,8 @@ bool JavaTextSink::Open(std::size_t length) {
 }
 
 void JavaTextSink::Write(const char* text, std::size_t count) {
-    if (!array_ || count == 0) return;
+    // A text never grows past the length it was opened with.
+    if (!array_ || count == 0 || count > length_ - written_) return;
     env_->SetByteArrayRegion(array_, static_cast<jsize>(written_), static_cast<jsize>(count),
                              reinterpret_cast<const jbyte*>(text));
     written_ += count;
@@ -74,6 +84,11 @@ jbyteArray HandOverToJava(JNIEnv* env, ResultStorage& storage, HandedText& field
     }
     // A native text is base64 the library made, whole and without zero bytes: it goes as it is,
     // without a search for a terminator.
+    if (field.text.size() > kMaxJavaArrayLength) {
+        // The operations refuse results this long; one that got here anyway can never be taken,
+        // and is none (getters never return null).
+        storage.KeepAsSpare(field.text);
+    }
     const auto n = static_cast<jsize>(field.text.size());
     jbyteArray array = env->NewByteArray(n);
     if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(field.text.data()));

@@ -13,8 +13,9 @@ namespace vexo::jni {
 // A text written once, piece by piece, into the Java array that its getter hands over: opening
 // makes the array with the text's exact length (a text no array can hold is refused before
 // anything is written; an array the JVM cannot make is a lack of memory, thrown as
-// std::bad_alloc). Take gives the written text for keeping; a sink not taken lets its array go.
-// No piece may be written while a critical region is open.
+// std::bad_alloc). Take gives the written text for keeping; a sink not taken zeroes what was
+// written (it may be a plaintext) and lets its array go. No piece may be written while a critical
+// region is open.
 class JavaTextSink final : public TextSink {
 public:
     explicit JavaTextSink(JNIEnv* env) : env_(env) {}
@@ -31,6 +32,7 @@ public:
 private:
     JNIEnv* env_;
     jbyteArray array_ = nullptr;
+    std::size_t length_ = 0;
     std::size_t written_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <cstring>
+#include <optional>
 
 namespace vexo::jni {
 namespace {
@@ -13,6 +14,12 @@ jint UsableLength(JNIEnv* env, jbyteArray array, jint length) {
 }
 
 const unsigned char kEmpty[1] = {0};
+
+// A Java array's length for n bytes; none when no Java array can be that long.
+std::optional<jsize> JavaLength(std::size_t n) {
+    if (n > kMaxJavaArrayLength) return std::nullopt;
+    return static_cast<jsize>(n);
+}
 
 }  // namespace
 
@@ -59,6 +66,7 @@ JavaArraySource::JavaArraySource(JNIEnv* env, jbyteArray array, jint length)
     : env_(env), array_(array), size_(static_cast<std::size_t>(UsableLength(env, array, length))) {}
 
 void JavaArraySource::CopyOut(std::size_t offset, std::size_t n, unsigned char* out) const {
+    // Within the array's first size_ bytes, a count that came from a jint: both fit a jsize.
     if (n > 0)
         env_->GetByteArrayRegion(array_, static_cast<jsize>(offset), static_cast<jsize>(n),
                                  reinterpret_cast<jbyte*>(out));
@@ -67,7 +75,8 @@ void JavaArraySource::CopyOut(std::size_t offset, std::size_t n, unsigned char* 
 jbyteArray TextToJava(JNIEnv* env, std::string_view text) {
     const std::size_t zero = text.find('\0');
     if (zero != std::string_view::npos) text = text.substr(0, zero);
-    const auto n = static_cast<jsize>(text.size());
+    // Texts no Java array can hold are none (getters never return null).
+    const jsize n = JavaLength(text.size()).value_or(0);
     jbyteArray array = env->NewByteArray(n);
     if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(text.data()));
     return array;
@@ -78,16 +87,19 @@ jbyteArray TextToJava(JNIEnv* env, const char* text) {
 }
 
 jbyteArray BytesToJava(JNIEnv* env, const std::vector<unsigned char>& bytes) {
-    const auto n = static_cast<jsize>(bytes.size());
+    // Bytes no Java array can hold are none (getters never return null).
+    const jsize n = JavaLength(bytes.size()).value_or(0);
     jbyteArray array = env->NewByteArray(n);
     if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(bytes.data()));
     return array;
 }
 
-jbyteArray HandOverToJava(JNIEnv* env, std::vector<unsigned char>& field) {
+jbyteArray HandOverToJava(JNIEnv* env, std::vector<unsigned char>& field, TextKind kind) {
     jbyteArray array = BytesToJava(env, field);
     // Without an array (the VM is out of memory) the bytes stay for a later call.
-    if (array) std::vector<unsigned char>().swap(field);
+    if (!array) return array;
+    if (kind == TextKind::plaintext && !field.empty()) OPENSSL_cleanse(field.data(), field.size());
+    std::vector<unsigned char>().swap(field);
     return array;
 }
 

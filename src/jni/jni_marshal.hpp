@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "state/result_storage.hpp"
 #include "util/byte_source.hpp"
 
 namespace vexo::jni {
@@ -72,12 +73,14 @@ private:
     std::size_t size_ = 0;
 };
 
-// A new Java byte array holding the text up to its first zero byte; empty for an empty text.
+// A new Java byte array holding the text up to its first zero byte; empty for an empty text and
+// for a text no Java array can hold.
 jbyteArray TextToJava(JNIEnv* env, std::string_view text);
 jbyteArray TextToJava(JNIEnv* env, const char* text);
 // A new Java byte array holding the bytes as they are, zero bytes included.
 jbyteArray BytesToJava(JNIEnv* env, const std::vector<unsigned char>& bytes);
-// Hands bytes over whole: the field is emptied (and its memory let go) once Java holds its copy.
-jbyteArray HandOverToJava(JNIEnv* env, std::vector<unsigned char>& field);
+// Hands bytes over whole: the field is emptied (and its memory let go, wiped first for a
+// plaintext) once Java holds its copy.
+jbyteArray HandOverToJava(JNIEnv* env, std::vector<unsigned char>& field, TextKind kind);
 
 }  // namespace vexo::jni

@@ -73,8 +73,9 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_jniSignFileInFo
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_jniGetFormSignedData(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>(
-        [&](Library& lib) { return vexo::jni::HandOverToJava(env, lib.results.formSignedData); });
+    return RunGetter<jbyteArray>([&](Library& lib) {
+        return vexo::jni::HandOverToJava(env, lib.results.formSignedData, vexo::TextKind::ordinary);
+    });
 }
 
 }  // extern "C"

@@ -168,8 +168,9 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_jniGetSignedDat
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_jniGetCheckedContent(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>(
-        [&](Library& lib) { return vexo::jni::HandOverToJava(env, lib.results.signedDataReport.content); });
+    return RunGetter<jbyteArray>([&](Library& lib) {
+        return vexo::jni::HandOverToJava(env, lib.results.signedDataReport.content, vexo::TextKind::plaintext);
+    });
 }
 
 }  // extern "C"

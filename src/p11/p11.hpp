@@ -15,6 +15,7 @@
 // the reason: the queue is where the message text comes from, the result is what callers decide on.
 
 #include "p11/p11_attr.hpp"
+#include "p11/p11_card_failure.hpp"
 #include "p11/p11_cert.hpp"
 #include "p11/p11_errors.hpp"
 #include "p11/p11_key.hpp"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "p11/p11_card_failure.hpp"
 #include "p11/p11_driver_call.hpp"
 #include "p11/p11_errors.hpp"
 #include "p11/p11_slot.hpp"
@@ -19,6 +20,7 @@ CK_RV PKCS11_get_attribute(PKCS11_TOKEN* token, CK_OBJECT_HANDLE object, CK_ATTR
     CK_RV rv =
         functions ? PKCS11_call_driver(functions->C_GetAttributeValue, slot->priv->sessionHandle, object, &attribute, 1)
                   : CKR_CRYPTOKI_NOT_INITIALIZED;
+    PKCS11_note_card_answer(token, rv);
     // A length beyond the buffer from a driver that claims success would send readers past its
     // end. CK_UNAVAILABLE_INFORMATION is passed on for the caller to judge.
     if (rv == CKR_OK && attribute.ulValueLen > *length && attribute.ulValueLen != CK_UNAVAILABLE_INFORMATION)

@@ -72,6 +72,13 @@ const BIGNUM* ComparableModulus(const EVP_PKEY* holder) {
     return modulus;
 }
 
+// A modulus as big-endian bytes without leading zero bytes: equal moduli, equal bytes.
+std::string ModulusBytes(const BIGNUM* modulus) {
+    std::string bytes(static_cast<std::size_t>(BN_num_bytes(modulus)), '\0');
+    BN_bn2bin(modulus, reinterpret_cast<unsigned char*>(bytes.data()));
+    return bytes;
+}
+
 }  // namespace
 
 void TokenKeyHolderRelease::operator()(EVP_PKEY* holder) const {
@@ -121,23 +128,33 @@ int PKCS11_get_key_size(const PKCS11_KEY* key) {
 }
 
 PKCS11_KEY* PKCS11_find_key_for_cert(PKCS11_TOKEN* token, X509* cert, bool wantPrivate) {
+    return KeysByModulus(token, wantPrivate).find(cert);
+}
+
+PKCS11_KEY* KeysByModulus::find(X509* cert) {
     if (!cert) return nullptr;
     const EVP_PKEY* certKey = X509_get0_pubkey(cert);
     const BIGNUM* certModulus = certKey ? ComparableModulus(certKey) : nullptr;
     if (!certModulus) return nullptr;
+    if (!built_) build();
+    const auto found = keys_.find(ModulusBytes(certModulus));
+    return found == keys_.end() ? nullptr : found->second;
+}
 
+void KeysByModulus::build() {
+    built_ = true;
     PKCS11_KEY* keys = nullptr;
     unsigned int count = 0;
-    if (PKCS11_enum_keys(token, &keys, &count) != CKR_OK || count == 0) return nullptr;
+    if (PKCS11_enum_keys(token_, &keys, &count) != CKR_OK) return;
     for (unsigned int i = 0; i < count; ++i) {
         PKCS11_KEY* key = &keys[i];
-        // A holder that cannot be built ends the search: later keys are not tried.
-        EVP_PKEY* holder = wantPrivate ? PKCS11_get_private_key(key) : PKCS11_get_public_key(key);
-        if (!holder) return nullptr;
+        // A holder that cannot be built ends the listing: later keys match nothing.
+        EVP_PKEY* holder = wantPrivate_ ? PKCS11_get_private_key(key) : PKCS11_get_public_key(key);
+        if (!holder) return;
         const BIGNUM* keyModulus = ComparableModulus(holder);
-        if (key->isPrivateKey == wantPrivate && keyModulus && BN_cmp(keyModulus, certModulus) == 0) return key;
+        // The first key of a modulus is the one found.
+        if (key->isPrivateKey == wantPrivate_ && keyModulus) keys_.emplace(ModulusBytes(keyModulus), key);
     }
-    return nullptr;
 }
 
 }  // namespace vexo

@@ -122,6 +122,9 @@ struct PKCS11_TOKEN_PRIV {
     std::vector<PKCS11_KEY> keys;
     int certCount = -1;  // -1: not listed yet
     std::vector<PKCS11_CERT> certs;
+    // The first answer of the driver about the token's objects that said the card failed
+    // (p11_card_failure.hpp); CKR_OK for none.
+    CK_RV cardFailure = CKR_OK;
 };
 
 struct PKCS11_TOKEN {

@@ -31,6 +31,7 @@ public:
     static constexpr unsigned int kMaxObjects = 4096;
 
 private:
+    PKCS11_TOKEN* token_;
     unsigned int found_ = 0;
     std::shared_ptr<const CK_FUNCTION_LIST> functions_;
     CK_SESSION_HANDLE session_ = 0;

@@ -11,7 +11,7 @@ FileStream::~FileStream() {
 bool FileStream::open(const char* path) {
     if (file_) return true;
     if (!path || !*path) return false;
-    file_ = os::OpenFileForReading(path);
+    file_ = os::OpenRegularFileForReading(path);
     return file_ != nullptr;
 }
 
@@ -23,6 +23,11 @@ std::int64_t FileStream::size() const {
 std::size_t FileStream::read(void* buffer, std::size_t count) {
     if (!file_) return 0;
     return std::fread(buffer, 1, count, file_);
+}
+
+bool FileStream::AtEnd() {
+    unsigned char next = 0;
+    return file_ && read(&next, 1) == 0 && !failed();
 }
 
 void FileStream::close() {

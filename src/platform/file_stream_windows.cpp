@@ -25,10 +25,19 @@ std::optional<std::wstring> AnsiToUtf16(const char* text) {
 
 }  // namespace
 
-std::FILE* OpenFileForReading(const char* path) {
+std::FILE* OpenRegularFileForReading(const char* path) {
     const std::optional<std::wstring> wide = AnsiToUtf16(path);
     if (!wide) return nullptr;
-    return _wfopen(wide->c_str(), L"rb");
+    // Opening a pipe or a device (CON, NUL, COM1, \\.\pipe\...) does not wait, but reading it
+    // may never end: only files on a disk are read.
+    std::FILE* file = _wfopen(wide->c_str(), L"rb");
+    if (!file) return nullptr;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
 }
 
 std::int64_t OpenFileSize(std::FILE* file) {

@@ -5,8 +5,15 @@
 
 #include "state/handed_text.hpp"
 #include "util/reusable_buffer.hpp"
+#include "util/text_sink.hpp"
 
 namespace vexo {
+
+// What a byte result handed over from a vector holds. The bytes of a plaintext (a verified content)
+// are wiped before their memory is freed; other bytes (signed data, reports) are not, which spares
+// a pass over every large result. Native texts kept here are always wiped: they are small, since
+// large results are written into their Java arrays.
+enum class TextKind { ordinary, plaintext };
 
 // Memory kept from one call to the next, since a large allocation is mapped and faulted in afresh
 // every time: the storage of a native text handed over (the next native text is made in it) and

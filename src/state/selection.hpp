@@ -1,5 +1,7 @@
 #pragma once
 
+#include <p11-kit/pkcs11.h>
+
 #include <memory>
 
 #include "state/cert_records.hpp"
@@ -21,6 +23,11 @@ struct Selection {
     std::unique_ptr<SelectedCert> selected;
     CertTexts selectedCert;
     FixedText<1024> certFinger;
+    // The driver's answer with which the card failed during the last selection on a card (the
+    // first one; CKR_OK when the card answered every call, and after a selection on the software
+    // token). A card that fails part-way through its certificates leaves the specified status
+    // (32769 "No Cert!!" when nothing suitable was read); this tells the two apart.
+    CK_RV cardFailure = CKR_OK;
 };
 
 }  // namespace vexo

@@ -51,8 +51,12 @@ inline constexpr int gpkiCardLibraryMissing = 0x9034;
 // its own; the state stays consistent and the next call works.
 inline constexpr int notEnoughMemory = 0x9040;
 inline constexpr int internalError = 0x9041;
-// Chosen by this library: data or a file whose signature text would not fit one Java array.
+// Chosen by this library: data or a file whose result text (signature, ciphertext, plaintext,
+// enveloped data) would not fit one Java array.
 inline constexpr int tooLarge = 0x9042;
+// Chosen by this library: a file worked on block by block could not be read to its end, changed
+// while it was read, or its result file could not be written.
+inline constexpr int fileStreamFailed = 0x9050;
 }  // namespace status
 
 namespace msg {
@@ -104,6 +108,8 @@ inline constexpr const char* softSignDataFinal = "Crypto Lib Error(PKCS7_dataFin
 inline constexpr const char* signDataTooLarge = "signdata too large!!";
 inline constexpr const char* fileTooLarge = "File too large Err!";
 inline constexpr const char* resultTooLarge = "result too large for one array!!";
+inline constexpr const char* encryptDataTooLarge = "encryptdata too large!!";
+inline constexpr const char* decryptDataTooLarge = "decryptdata too large!!";
 
 // Driver loading, token listing and selection.
 inline constexpr const char* noPkcs11Driver = "no pkcs11 driver!!";
@@ -134,6 +140,11 @@ inline constexpr const char* verifyFailed = "verify error!!";
 inline constexpr const char* noSignedData = "no signed data";
 inline constexpr const char* notSignedData = "not CMS or PKCS#7 signed data";
 inline constexpr const char* contentGivenTwice = "the signed data holds its own content: give no other";
+// Chosen by this library: file-to-file work in blocks.
+inline constexpr const char* fileReadFailed = "the file could not be read to its end";
+inline constexpr const char* fileChanged = "the file changed while it was read";
+inline constexpr const char* outputNotWritten = "the output file could not be written";
+inline constexpr const char* signedDataTooLarge = "the signed data's certificates and signers are too large";
 
 // Certificate texts.
 inline constexpr const char* certInputBase64 = "input base64X509 data error!!";

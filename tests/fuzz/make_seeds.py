@@ -121,6 +121,39 @@ def main():
             subprocess.run(command, check=True, capture_output=True)
             write(os.path.join(out, "pkcs12"), name, b"\x00" + read(path))
 
+    # The card path: scenarios of the fault-injecting module with the fixture certificates inline
+    # and private keys of their moduli, so that selection finds them and signing reaches the card.
+    def modulus(name):
+        out = subprocess.run(["openssl", "x509", "-in", os.path.join(certs, name + ".pem"), "-noout", "-modulus"],
+                             capture_output=True, text=True).stdout.strip()
+        return out.split("=", 1)[1] if out.startswith("Modulus=") else "C0FFEE"
+
+    def objects(names, key_id=True):
+        text = ""
+        for i, name in enumerate(names, 1):
+            ident = "id=hex:%02X " % i if key_id else ""
+            text += 'object class=certificate %slabel="%s" value=hex:%s\n' % (ident, name, ders[name].hex())
+            text += "object class=public-key key-type=rsa %smodulus=hex:%s exponent=hex:010001\n" % (ident, modulus(name))
+            text += "object class=private-key key-type=rsa %smodulus=hex:%s exponent=hex:010001\n" % (ident, modulus(name))
+        return text
+
+    card = 'library manufacturer="Fuzz" description="Card path"\nslot description="Empty reader"\n' \
+           'slot description="Card reader"\ntoken label="Card" serial=0000000000000001 pin=1234\n'
+    scenarios = {
+        "one": card + objects(["signer"]),
+        "two": card + objects(["signer", "expired"]),
+        "chosen-by-start": card + objects(["expired", "signer", "sda4"]),
+        "no-ids": card + objects(["signer"], key_id=False),
+        "ec-and-big": card + objects(["ec", "big", "signer"]),
+        "sign-refused": card + objects(["signer"]) + "answer C_Sign CKR_DEVICE_ERROR\n",
+        "removed-in-keys": card + objects(["signer"]) + "answer C_FindObjects CKR_DEVICE_REMOVED after=2\n",
+        "removed-in-attributes": card + objects(["signer"]) + "answer C_GetAttributeValue CKR_DEVICE_REMOVED after=9\n",
+        "pin-locked": card.replace("pin=1234", "pin=1234 pin-locked=yes") + objects(["signer"]),
+        "unreadable": card + objects(["signer"]).replace("exponent=hex:010001", "exponent=!CKR_ATTRIBUTE_SENSITIVE", 1),
+    }
+    for name, text in scenarios.items():
+        write(os.path.join(out, "card"), name, text.encode())
+
     # The hostile driver: byte streams of mostly small values.
     for i in range(8):
         stream = bytes(rng.choice([0, 0, 0, 1, 2, 3, 0x41, 0x80, 0xC1, 0xFE]) for _ in range(64 << i % 4))

@@ -19,6 +19,16 @@ vexo_add_junit(jni_verify_pkcs7_clock_change vexo.tests.VerifyPKCS7Test ${VEXO_D
   # clocks go forward at 15:00 on 1 March 2011, between the signer's start and its text
   TZ=XST4XDT,M3.1.2/15,M11.1.0)
 
+# A configuration planted in the crypto library's built-in folder is not read; one named by
+# OPENSSL_CONF is.
+set(VEXO_JUNIT_LAUNCH_PREFIX ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/with_planted_openssl_conf.sh)
+vexo_add_junit(jni_openssl_conf_planted vexo.tests.CryptoConfigurationTest ${VEXO_DRIVERS_NONE}
+  VEXO_EXPECT_CONFIGURATION=ignored)
+set(VEXO_JUNIT_LAUNCH_PREFIX ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/with_planted_openssl_conf.sh --named)
+vexo_add_junit(jni_openssl_conf_named vexo.tests.CryptoConfigurationTest ${VEXO_DRIVERS_NONE}
+  VEXO_EXPECT_CONFIGURATION=read)
+unset(VEXO_JUNIT_LAUNCH_PREFIX)
+
 # Card detection, PIN login and logout, with pcscd showing the virtual reader.
 set(scenarios ${CMAKE_CURRENT_SOURCE_DIR}/jni/scenarios)
 vexo_add_card_junit(jni_card_softhsm vexo.tests.SoftHsmCardTest ${VEXO_DRIVERS_SOFTHSM} VEXO_EXPECT_CARD_TYPE=2)
@@ -70,6 +80,16 @@ set_tests_properties(jni_card_unknown_case PROPERTIES WILL_FAIL TRUE)
 
 # Certificate selection and signing: the PKCS#12 software token, and the SoftHSM card with pcscd.
 vexo_add_junit(jni_sign_soft_token vexo.tests.SoftTokenSignTest ${VEXO_DRIVERS_NONE})
+# Once more with files that fail, shrink or grow as they are read; a checked build's JVM prefix
+# preloads the sanitizer runtime, so the fault library goes in that same list.
+set(plain_jvm_prefix "${VEXO_JVM_PREFIX}")
+if(VEXO_SANITIZE)
+  string(REPLACE "LD_PRELOAD=${asan_runtime}" "LD_PRELOAD=${VEXO_FILE_FAULTS_PRELOAD}" VEXO_JVM_PREFIX
+    "${VEXO_JVM_PREFIX}")
+endif()
+vexo_add_junit(jni_sign_soft_token_file_faults vexo.tests.SoftTokenSignTest ${VEXO_DRIVERS_NONE}
+  LD_PRELOAD=${VEXO_FILE_FAULTS_PRELOAD} VEXO_FILE_FAULTS=1)
+set(VEXO_JVM_PREFIX "${plain_jvm_prefix}")
 vexo_add_card_junit(jni_sign_softhsm vexo.tests.SoftHsmSignTest ${VEXO_DRIVERS_SOFTHSM})
 
 # Beside a pcscd that listens on the system socket, as a desktop runs one: the tests' own daemon

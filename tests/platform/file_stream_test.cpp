@@ -1,10 +1,13 @@
 #include "platform/file_stream.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "support/file_faults.hpp"
 #include "support/test_files.hpp"
 
 namespace vexo {
@@ -45,14 +48,53 @@ TEST(FileStream, ReadsToTheEndWithoutCountingTheEndAsFailure) {
     }
 }
 
-TEST(FileStream, AReadThatFailsIsToldFromTheEnd) {
-    // A folder opens for reading on Linux, but reading it fails.
+TEST(FileStream, OnlyRegularFilesOpenAndNoneWaits) {
+    // A folder's reads fail, a device's may never end, and a FIFO without a writer would hold the
+    // open itself: none of them opens, and the open returns at once.
     const test::TempFolder dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path :
+         {dir.path(), std::string("/dev/zero"), std::string("/dev/urandom"), std::string("/dev/null"), fifo}) {
+        platform::FileStream stream;
+        EXPECT_FALSE(stream.open(path.c_str())) << path;
+        EXPECT_EQ(stream.size(), -1) << path;
+    }
+    // A link to a regular file is the file.
+    test::WriteFile(dir.file("target"), "linked");
+    ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("link").c_str()), 0);
+    platform::FileStream linked;
+    ASSERT_TRUE(linked.open(dir.file("link").c_str()));
+    EXPECT_EQ(ReadRest(linked), "linked");
+}
+
+TEST(FileStream, AReadThatFailsIsToldFromTheEndUnderFileFaults) {
+    if (!test::FileFaultsLoaded()) GTEST_SKIP() << "runs with file_faults preloaded";
+    const test::TempFolder dir;
+    const std::string path = dir.file(test::FaultyFileName("read-fails", 4));
+    test::WriteFile(path, "abcdefgh");
     platform::FileStream stream;
-    ASSERT_TRUE(stream.open(dir.path().c_str()));
-    char byte = 0;
-    EXPECT_EQ(stream.read(&byte, 1), 0u);
+    ASSERT_TRUE(stream.open(path.c_str()));
+    char bytes[8] = {};
+    EXPECT_EQ(stream.read(bytes, sizeof bytes), 4u);
     EXPECT_TRUE(stream.failed());
+    EXPECT_FALSE(stream.AtEnd());
+}
+
+TEST(FileStream, AtEndTellsAFileThatGrewUnderFileFaults) {
+    if (!test::FileFaultsLoaded()) GTEST_SKIP() << "runs with file_faults preloaded";
+    const test::TempFolder dir;
+    const std::string still = dir.file("still.bin");
+    const std::string grows = dir.file(test::FaultyFileName("grows", 8));
+    for (const std::string& path : {still, grows}) {
+        test::WriteFile(path, "abcdefgh");
+        platform::FileStream stream;
+        ASSERT_TRUE(stream.open(path.c_str()));
+        char bytes[8] = {};
+        ASSERT_EQ(stream.read(bytes, sizeof bytes), 8u);
+        EXPECT_EQ(stream.AtEnd(), path == still) << path;
+        EXPECT_FALSE(stream.failed()) << path;
+    }
 }
 
 TEST(FileStream, KeepsTheFileItOpenedFirst) {

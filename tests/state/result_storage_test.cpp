@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace vexo {
@@ -53,6 +54,27 @@ TEST(ResultStorage, NothingBeyondTheCapStaysAfterACall) {
         const bool kept = size <= ResultStorage::kRetainedCap;
         EXPECT_EQ(kept ? size : 0, storage.workBuffer().capacity()) << size;
         EXPECT_EQ(kept, storage.TakeSpare().capacity() >= size) << size;
+    }
+}
+
+TEST(ResultStorage, APlaintextIsWipedBeforeItsStorageServesAgain) {
+    // Handed over, or replaced by a new result: the bytes the next result finds in the spare are
+    // no longer the text, since any native text may be a plaintext.
+    const auto handedOver = [](ResultStorage& storage, HandedText& field) { storage.KeepAsSpare(field.text); };
+    const auto replaced = [](ResultStorage& storage, HandedText& field) {
+        storage.Replace(field, HandedText(std::string("new result")));
+        EXPECT_EQ("new result", field.text);
+    };
+    for (const auto& release : {std::function<void(ResultStorage&, HandedText&)>(handedOver),
+                                std::function<void(ResultStorage&, HandedText&)>(replaced)}) {
+        ResultStorage storage;
+        HandedText field(std::string(kLarge, 'p'));
+        const char* const bytes = field.text.data();
+        release(storage, field);
+        const std::string next = storage.TakeSpare();
+        ASSERT_EQ(bytes, next.data());
+        const std::string left(bytes, kLarge);
+        EXPECT_EQ(std::string::npos, left.find('p'));
     }
 }
 

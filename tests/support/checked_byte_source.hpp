@@ -31,4 +31,19 @@ private:
     mutable std::size_t next_ = 0;
 };
 
+// Bytes of a stated size that must never be read: an operation that refuses them up front passes,
+// one that starts reading them fails the test (and gets zeros).
+class UnreadByteSource final : public ByteSource {
+public:
+    explicit UnreadByteSource(std::size_t size) : size_(size) {}
+    std::size_t size() const override { return size_; }
+    void CopyOut(std::size_t offset, std::size_t n, unsigned char* out) const override {
+        ADD_FAILURE() << "read " << n << " bytes at " << offset << " of data that should have been refused";
+        std::memset(out, 0, n);
+    }
+
+private:
+    std::size_t size_;
+};
+
 }  // namespace vexo::test

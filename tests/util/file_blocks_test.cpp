@@ -1,10 +1,12 @@
 #include "util/file_blocks.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
 
+#include "support/file_faults.hpp"
 #include "support/test_files.hpp"
 
 namespace vexo {
@@ -50,10 +52,32 @@ TEST(FileBlocks, HandsOverEveryByteInOrderOneBlockAtATime) {
 
     EXPECT_EQ(FileBlocksEnd::cannotOpen, ReadAll(dir.file("missing").c_str()).end);
     EXPECT_EQ(FileBlocksEnd::cannotOpen, ReadAll(nullptr).end);
-    // A directory opens for reading on Linux, but its first read fails.
-    const Read directory = ReadAll(dir.path().c_str());
-    EXPECT_EQ(FileBlocksEnd::readFailed, directory.end);
-    EXPECT_EQ(0u, directory.bytes);
+    // Folders, endless devices and FIFOs without a writer are refused at once, unread.
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    for (const std::string& path : {dir.path(), std::string("/dev/zero"), std::string("/dev/urandom"), fifo}) {
+        const Read refused = ReadAll(path.c_str());
+        EXPECT_EQ(FileBlocksEnd::cannotOpen, refused.end) << path;
+        EXPECT_EQ(0u, refused.bytes) << path;
+    }
+}
+
+TEST(FileBlocks, AFileThatFailsShrinksOrGrowsWhileReadIsToldFromAWholeOneUnderFileFaults) {
+    if (!test::FileFaultsLoaded()) GTEST_SKIP() << "runs with file_faults preloaded";
+    const test::TempFolder dir;
+    const std::string content(3 * kFileBlockSize + 7, 'y');
+    // What was handed over before the fault is the file's own beginning; what the reader took in
+    // its buffer beyond the fault point depends on the buffer, so only the end is exact.
+    for (const auto& [fault, at] : {std::pair{"read-fails", 65536ul}, std::pair{"read-fails", kFileBlockSize},
+                                    std::pair{"shrinks", 2 * kFileBlockSize + 1},
+                                    std::pair{"shrinks", content.size() - 1}, std::pair{"grows", content.size()}}) {
+        const std::string path = dir.file(test::FaultyFileName(fault, at));
+        test::WriteFile(path, content);
+        const Read r = ReadAll(path.c_str());
+        EXPECT_EQ(FileBlocksEnd::readFailed, r.end) << path;
+        EXPECT_GE(r.bytes, at < content.size() ? at : content.size()) << path;
+        EXPECT_EQ(content.substr(0, r.content.size()), r.content) << path;
+    }
 }
 
 }  // namespace

@@ -178,6 +178,32 @@ run_build() {
         "$(winpath "$dll")" "$(winpath "$in")" "$(winpath "$build/tests/windows/drivers")" \
         "$(winpath "$root/tests/jni/scenarios")" "$@" || status=1
 
+    # An openssl.cnf that allows no algorithm, planted in the crypto library's built-in folder and
+    # in the current folder, is not read (each run a process of its own, as the configuration is
+    # read at most once); the same file named by OPENSSL_CONF is.
+    if [ $# -eq 0 ] || [[ " $* " == *" crypto_configuration "* ]]; then
+        local planted_dir="$prefix/drive_c/Program Files/Common Files/VEXOPKCS11JNIV3/OpenSSL"
+        mkdir -p "$planted_dir"
+        printf 'openssl_conf = planted\n[planted]\nalg_section = planted_algorithms\n[planted_algorithms]\ndefault_properties = provider=planted\n' \
+            >"$planted_dir/openssl.cnf"
+        cp "$planted_dir/openssl.cnf" "$in/openssl.cnf"
+        local expect named shown
+        for expect in ignored read; do
+            named=()
+            shown="a planted openssl.cnf is not read"
+            if [ "$expect" = read ]; then
+                named=(OPENSSL_CONF='C:\Program Files\Common Files\VEXOPKCS11JNIV3\OpenSSL\openssl.cnf')
+                shown="the same file named by OPENSSL_CONF is read"
+            fi
+            (cd "$in" && env "${named[@]}" VEXO_EXPECT_CONFIGURATION=$expect WINEPREFIX=$prefix WINEARCH=$winearch TZ=UTC0 \
+                LOCPATH=$work/locale LC_ALL=ko_KR.UTF-8 "${loader[@]}" "$tests" "$(winpath "$dll")" "$(winpath "$in")" \
+                "$(winpath "$build/tests/windows/drivers")" "$(winpath "$root/tests/jni/scenarios")" \
+                crypto_configuration | sed "s/^ok crypto_configuration\r\?$/ok crypto_configuration: $shown/") ||
+                status=1
+        done
+        rm -f "$planted_dir/openssl.cnf" "$in/openssl.cnf"
+    fi
+
     check "the DLL names no folder outside C:/Program Files/Common Files/VEXOPKCS11JNIV3" \
         names_only_protected_folders "$dll"
     [ -f "$in/out/enveloped.b64" ] && check "openssl cms -decrypt opens the enveloped data" opens_enveloped

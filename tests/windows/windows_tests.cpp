@@ -174,6 +174,15 @@ void MakeNonAsciiFiles() {
            "copy to a Hangul name");
 }
 
+const char* const kSilentPipe = "\\\\.\\pipe\\vexo-silent-pipe";
+
+DWORD WINAPI ServeThreeBytes(void* pipe) {
+    ConnectNamedPipe(static_cast<HANDLE>(pipe), nullptr);
+    DWORD written = 0;
+    WriteFile(static_cast<HANDLE>(pipe), "abc", 3, &written, nullptr);
+    return 0;
+}
+
 void HashOfFile() {
     const std::string named = AnsiPath(In(kHangulDataFile));
     struct Case {
@@ -189,7 +198,17 @@ void HashOfFile() {
         {AnsiPath(In("hash\\empty.bin")), 8002, "No File Err!", "empty file"},
         // A lead byte of code page 949 followed by no valid trail byte: no file is opened.
         {AnsiPath(In("hash\\bad")) + "\x81.bin", 8002, "No File Err!", "bytes that are no text in the code page"},
+        // Only files on a disk are read: a pipe whose server never writes would hold the call for
+        // ever, and a device is no file.
+        {kSilentPipe, 8002, "No File Err!", "a pipe"},
+        {"NUL", 8002, "No File Err!", "the NUL device"},
     };
+    // The pipe's server: it takes a client, writes a few bytes and then nothing more, without
+    // closing, so a reader that waits for the end waits for ever.
+    const HANDLE pipe =
+        CreateNamedPipeA(kSilentPipe, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    Expect(pipe != INVALID_HANDLE_VALUE, "a named pipe");
+    const HANDLE server = CreateThread(nullptr, 0, ServeThreeBytes, pipe, 0, nullptr);
     for (const Case& c : cases) {
         ExpectReport(
             library->Call<jint>("jniHashFile", library->Array(c.path), static_cast<jint>(c.path.size()), jint{0}),
@@ -197,6 +216,12 @@ void HashOfFile() {
         const std::string digest = library->Text("jniGetHashedData");
         if (c.status == 0) ExpectEqual(digest, ReadText("hash\\abc.sha1"), std::string("file digest, ") + c.what);
     }
+    // Unblocks a server still waiting for a client, then lets it go.
+    HANDLE client = CreateFileA(kSilentPipe, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    WaitForSingleObject(server, 5000);
+    if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
+    CloseHandle(server);
+    CloseHandle(pipe);
 }
 
 void SoftTokenLogin() {
@@ -256,27 +281,64 @@ void Enveloping() {
     WriteWhole("out\\enveloped.b64", enveloped);
 }
 
+const wchar_t* const kDriverNames[] = {L"VEXOPKCS11V3.dll", L"VEXODaVARPKCS11V3.dll"};
+const wchar_t* const kCardLibraryName = L"ICCDFCDLL.dll";
+
+std::wstring SystemFolder() {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder, length);
+}
+
+// Puts a module of a driver folder into the system folder, where an installation puts the
+// vendor's drivers and the card library, or takes it out. A module still loaded stays as it is.
+void PlaceInSystemFolder(const wchar_t* folder, const wchar_t* name, bool present) {
+    const std::wstring source = driversDir + L"\\" + folder + L"\\" + name;
+    const std::wstring target = SystemFolder() + L"\\" + name;
+    const bool placed = present ? CopyFileW(source.c_str(), target.c_str(), FALSE) != 0
+                                : DeleteFileW(target.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
+    Expect(placed || GetModuleHandleW(name) != nullptr,
+           std::string(present ? "cannot install " : "cannot remove ") + std::string(name, name + wcslen(name)));
+}
+
+// The system folder holds exactly the drivers that the driver folder holds.
+void InstallDrivers(const wchar_t* folder) {
+    for (const wchar_t* name : kDriverNames) {
+        const bool present =
+            GetFileAttributesW((driversDir + L"\\" + folder + L"\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+        PlaceInSystemFolder(folder, name, present);
+    }
+}
+
+std::string Narrow(const wchar_t* text) {
+    return std::string(text, text + wcslen(text));
+}
+
 void DriverProbe() {
     struct Case {
-        const wchar_t* folder;
+        const wchar_t* installed;  // the drivers in the system folder, as in this driver folder
+        const wchar_t* current;    // the current folder: modules of the drivers' names planted there
         jint status;
         const char* message;
     };
     const Case cases[] = {
-        {L"both", 0, ""},
-        {L"second-only", 8001, "No VEXOPKCS11V3.dll Pkcs11 driver!"},
-        {L"first-only", 8001, "No VEXODaVARPKCS11V3.dll Pkcs11 driver!"},
-        {L"none", 8001, "No VEXOPKCS11V3.dll Pkcs11 driver!"},
+        {L"both", L"none", 0, ""},
+        {L"second-only", L"none", 8001, "No VEXOPKCS11V3.dll Pkcs11 driver!"},
+        {L"first-only", L"none", 8001, "No VEXODaVARPKCS11V3.dll Pkcs11 driver!"},
+        {L"none", L"none", 8001, "No VEXOPKCS11V3.dll Pkcs11 driver!"},
+        // Modules of the drivers' names in the current folder are not loaded.
+        {L"none", L"both", 8001, "No VEXOPKCS11V3.dll Pkcs11 driver!"},
+        {L"second-only", L"first-only", 8001, "No VEXOPKCS11V3.dll Pkcs11 driver!"},
     };
     for (const Case& c : cases) {
-        // Bare driver names are looked up along the loader's search order, which includes the
-        // current folder.
-        SetCurrentDirectoryW((driversDir + L"\\" + c.folder).c_str());
+        const std::string what = "probe with " + Narrow(c.installed) + " installed, " + Narrow(c.current) + " planted";
+        InstallDrivers(c.installed);
+        SetCurrentDirectoryW((driversDir + L"\\" + c.current).c_str());
         const jint result = library->Call<jint>("jniSetTokenType", jint{2});
-        ExpectEqual(result, c.status, "probe in " + std::string(c.folder, c.folder + wcslen(c.folder)));
-        if (c.status != 0)
-            ExpectEqual(library->Text("jniGetErrorMsg"), c.message,
-                        "probe message in " + std::string(c.folder, c.folder + wcslen(c.folder)));
+        ExpectEqual(result, c.status, what);
+        if (c.status != 0) ExpectEqual(library->Text("jniGetErrorMsg"), c.message, "message of " + what);
+        for (const wchar_t* name : kDriverNames)
+            Expect(GetModuleHandleW(name) == nullptr, what + ": a driver stayed loaded after the probe");
     }
     SetCurrentDirectoryW(workDir.c_str());
 }
@@ -307,7 +369,7 @@ void CardDetection() {
         {"second-driver.p11", "Virtual PCD 00 00", 0, 1, "4321", 36897, "PINCode Error!!"},
         {"pin-locked.p11", "Virtual PCD 00 00", 0, 2, "1234", 36896, "PINCode Lock!!"},
     };
-    SetCurrentDirectoryW((driversDir + L"\\both").c_str());
+    InstallDrivers(L"both");
     ExpectEqual(library->Call<jint>("jniSetTokenType", jint{2}), 0, "jniSetTokenType(2)");
     for (const Case& c : cases) {
         const std::string what = std::string(c.scenario) + " with readers \"" + c.readers + "\"";
@@ -320,12 +382,11 @@ void CardDetection() {
             library->Status("jniLogout");
         }
     }
-    SetCurrentDirectoryW(workDir.c_str());
 }
 
 void GpkiCard() {
-    // The DaVAR driver shows the card (card type 1); the stand-in card library lies beside it.
-    SetCurrentDirectoryW((driversDir + L"\\both").c_str());
+    // The DaVAR driver shows the card (card type 1).
+    InstallDrivers(L"both");
     library->Call<jint>("jniSetTokenType", jint{2});
     UseScenario("second-driver.p11", "Virtual PCD 00 00");
     std::string answer;
@@ -334,11 +395,18 @@ void GpkiCard() {
     ExpectEqual(library->Status("jniGetCardStatus"), 0, "jniGetCardStatus");
     ExpectEqual(library->Status("jniGetCardType"), 1, "jniGetCardType");
     ExpectEqual(library->Text("jniGetGPKICardNo"), "0000000000000001", "jniGetGPKICardNo");
+    // A card library planted in the current folder is not loaded; the installed one is.
+    PlaceInSystemFolder(L"both", kCardLibraryName, false);
+    SetCurrentDirectoryW((driversDir + L"\\both").c_str());
+    ExpectReport(Operation("jnireadGPKIUserData", "first text", "second text"), 36916,
+                 "readUserData no ICCDFCDLL.dll!!", "jnireadGPKIUserData with the card library planted only");
+    Expect(GetModuleHandleW(kCardLibraryName) == nullptr, "the planted card library was loaded");
+    SetCurrentDirectoryW(workDir.c_str());
+    PlaceInSystemFolder(L"both", kCardLibraryName, true);
     ExpectEqual(Operation("jnireadGPKIUserData", "first text", "second text"), 0, "jnireadGPKIUserData");
     // Three bytes, then 0xFF fill that is cut off.
     ExpectEqual(library->Text("jnigetGPKIUserData"), "CgsM", "jnigetGPKIUserData");
     library->Status("jniLogout");
-    SetCurrentDirectoryW(workDir.c_str());
 }
 
 void SigningOnSoftToken() {
@@ -363,6 +431,33 @@ void SigningOnSoftToken() {
     ExpectReport(Operation("jniSignPKCS7ByFile", AnsiPath(In("hash\\huge.bin"))), 36930, "File too large Err!",
                  "jniSignPKCS7ByFile of a file over 4 GiB");
     library->Status("jniLogout");
+}
+
+// Run by the script in a process of its own, with an openssl.cnf planted in the crypto library's
+// built-in folder and in the current folder that allows no algorithm: it is not read unless
+// OPENSSL_CONF names it (VEXO_EXPECT_CONFIGURATION: "ignored" or "read").
+void CryptoConfiguration() {
+    const char* expected = std::getenv("VEXO_EXPECT_CONFIGURATION");
+    if (!expected) {
+        skipReason = "run by the script with a planted configuration";
+        return;
+    }
+    const bool read = std::string(expected) == "read";
+    Expect(read || std::string(expected) == "ignored", std::string("VEXO_EXPECT_CONFIGURATION=") + expected);
+    const std::string data = ReadWhole(In("hash\\abc.bin"));
+    for (const char* when : {"first call", "after a software-token login"}) {
+        const jint status =
+            library->Call<jint>("jniHash", library->Array(data), static_cast<jint>(data.size()), jint{0});
+        if (read) {
+            ExpectEqual(status, 36929, std::string(when) + ": the named configuration allows no digest");
+        } else {
+            ExpectEqual(status, 0, when);
+            ExpectEqual(library->Text("jniGetHashedData"), ReadText("hash\\abc.sha1"), when);
+        }
+        library->Call<jint>("jniSetTokenType", jint{1});
+        Operation("jniLogin", "modern-pass", AnsiPath(In(L"p12\\modern.p12")));
+        library->Status("jniLogout");
+    }
 }
 
 struct NamedCase {
@@ -411,6 +506,7 @@ int main() {
         {"card_detection", CardDetection},
         {"gpki_card", GpkiCard},
         {"signing_soft_token", SigningOnSoftToken},
+        {"crypto_configuration", CryptoConfiguration},
     };
     int failed = 0;
     for (const NamedCase& c : cases) {

@@ -3,6 +3,8 @@
 #include <openssl/crypto.h>
 #include <openssl/provider.h>
 
+#include <cstdlib>
+
 #include "util/openssl_holders.hpp"
 
 namespace vexo {
@@ -26,8 +28,21 @@ struct LoadedProviders {
 
 }  // namespace
 
+void PrepareCryptoLibrary() {
+    // The first initialisation decides: once the configuration step ran (or was declined), later
+    // implicit initialisations do not read a file.
+    static const bool prepared = [] {
+        const char* named = std::getenv("OPENSSL_CONF");
+        const uint64_t configuration =
+            named && *named ? OPENSSL_INIT_LOAD_CONFIG : static_cast<uint64_t>(OPENSSL_INIT_NO_LOAD_CONFIG);
+        return OPENSSL_init_crypto(configuration, nullptr) == 1;
+    }();
+    (void)prepared;
+}
+
 void InitCryptoLibrary(bool& cryptoReady) {
     if (cryptoReady) return;
+    PrepareCryptoLibrary();
     OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS,
                         nullptr);
     // Loading any provider explicitly stops the default one from loading implicitly, so both are

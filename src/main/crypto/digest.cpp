@@ -15,7 +15,8 @@ namespace vexo {
 int Sha1Digest(Operation& op, const unsigned char* data, std::int64_t length, unsigned char out[kSha1Length]) {
     if (!data) return op.Fail(status::missingInput, msg::noHashData);
     if (length <= 0) return op.Fail(status::missingInput, msg::noHashDataSize);
-    // With the algorithm fetched once, a digest of a short message costs the hash itself.
+    // With the algorithm fetched once, a digest of a short message costs the hash itself. The digest
+    // can fail (no provider serves SHA-1): the output is then no digest at all.
     if (EVP_Digest(data, static_cast<std::size_t>(length), out, nullptr, Sha1(), nullptr) != 1)
         return op.Fail(status::internalError, msg::internalError);
     return op.Ok();

@@ -9,7 +9,8 @@ namespace vexo {
 
 inline constexpr int kSha1Length = 20;
 
-// SHA-1 of length bytes into out: ok, or missingInput for no data or no length.
+// SHA-1 of length bytes into out: ok, missingInput for no data or no length, or internalError when
+// the crypto library cannot digest (out is then no digest).
 int Sha1Digest(Operation& op, const unsigned char* data, std::int64_t length, unsigned char out[kSha1Length]);
 
 // Digests the bytes; on success result becomes the digest's base64 text. Returns the status.

@@ -9,6 +9,7 @@
 #include "main/crypto/cbc_blocks.hpp"
 #include "main/crypto/fetched_algorithms.hpp"
 #include "state/operation.hpp"
+#include "state/result_storage.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
 #include "util/base64_writer.hpp"
@@ -33,9 +34,12 @@ struct Direction {
     const char* initFailed;
     const char* updateFailed;
     const char* finalFailed;
+    const char* tooLarge;  // with status::tooLarge: its text could not fit one Java array
 };
-constexpr Direction kEncrypt = {1, status::symEncryptFailed, msg::encryptInit, msg::encryptUpdate, msg::encryptFinal};
-constexpr Direction kDecrypt = {0, status::symDecryptFailed, msg::decryptInit, msg::decryptUpdate, msg::decryptFinal};
+constexpr Direction kEncrypt = {
+    1, status::symEncryptFailed, msg::encryptInit, msg::encryptUpdate, msg::encryptFinal, msg::encryptDataTooLarge};
+constexpr Direction kDecrypt = {
+    0, status::symDecryptFailed, msg::decryptInit, msg::decryptUpdate, msg::decryptFinal, msg::decryptDataTooLarge};
 
 // Runs the cipher over the source (of fewer than INT32_MAX - 8 bytes) and writes the base64 of
 // its output, outputLength bytes, once into out. The input is taken in pieces whose output is
@@ -48,7 +52,7 @@ int CipherPass(Operation& op, const Direction& direction, const CipherKey& key, 
     if (!ctx || EVP_CipherInit_ex(ctx.get(), DesEde3Cbc(), nullptr, key.bytes, kSymIv, direction.encrypt) != 1)
         return op.Fail(direction.failure, direction.initFailed);
     // Refused before a byte is written.
-    if (!out.Open(Base64Writer::TextLength(outputLength))) return op.Fail(status::tooLarge, msg::resultTooLarge);
+    if (!out.Open(Base64Writer::TextLength(outputLength))) return op.Fail(status::tooLarge, direction.tooLarge);
 
     constexpr std::size_t kPiece = 48 * 1024;  // whole cipher blocks and whole groups of text
     const std::size_t length = source.size();
@@ -106,7 +110,7 @@ int DecipherPass(Operation& op, const CipherKey& key, const unsigned char* ciphe
         if (!ctx || EVP_CipherInit_ex(ctx.get(), DesEde3Cbc(), nullptr, key.bytes, kSymIv, 0) != 1)
             return op.Fail(kDecrypt.failure, kDecrypt.initFailed);
     }
-    if (!out.Open(Base64Writer::TextLength(plainLength))) return op.Fail(status::tooLarge, msg::resultTooLarge);
+    if (!out.Open(Base64Writer::TextLength(plainLength))) return op.Fail(status::tooLarge, kDecrypt.tooLarge);
 
     const unsigned threads = CipherThreadsFor(length);
     const std::size_t slab = std::min<std::size_t>(length, threads * std::size_t{512 * 1024});
@@ -124,6 +128,13 @@ int DecipherPass(Operation& op, const CipherKey& key, const unsigned char* ciphe
     return op.Ok();
 }
 
+// Whether the text of the cipher's output for length bytes of input fits one Java array: at most
+// one block more when encrypting (the padding), fewer bytes when decrypting.
+bool OutputTextFitsJava(std::size_t length, int encrypt) {
+    const std::size_t output = encrypt ? (length / 8 + 1) * 8 : length;
+    return Base64Writer::TextLength(output) <= kMaxJavaArrayLength;
+}
+
 int MustBeReady(Operation& op, bool cryptoReady) {
     return cryptoReady ? status::ok : op.Fail(status::notReady, msg::noInitCrypto);
 }
@@ -134,6 +145,8 @@ int SymEncrypt(Operation& op, CipherContext context, const unsigned char* key, s
                const ByteSource& data, TextSink& out) {
     if (int rc = MustBeReady(op, context.cryptoReady)) return rc;
     if (data.size() == 0) return op.Fail(status::missingInput, msg::noEncryptData);
+    // Refused before the cipher runs: its text could never be handed over.
+    if (!OutputTextFitsJava(data.size(), kEncrypt.encrypt)) return op.Fail(status::tooLarge, msg::encryptDataTooLarge);
     if (data.size() > INT32_MAX - 8) return op.Fail(status::symEncryptFailed, msg::encryptUpdate);
     // PKCS#5 padding adds one to eight bytes: a whole block more than the whole blocks.
     return CipherPass(op, kEncrypt, CipherKey(key, keyLength), data, (data.size() / 8 + 1) * 8, out);
@@ -155,6 +168,7 @@ int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, s
     if (!DecodeBase64Into(cipherText, &cipherLength, text.data(), text.size()))
         return op.Fail(status::missingInput, msg::decryptInputBase64);
     if (textDecoded) textDecoded();
+    if (!OutputTextFitsJava(cipherLength, kDecrypt.encrypt)) return op.Fail(status::tooLarge, msg::decryptDataTooLarge);
     if (cipherLength > INT32_MAX - 8) return op.Fail(status::symDecryptFailed, msg::decryptUpdate);
     const CipherKey cipherKey(key, keyLength);
     bool padded = false;

@@ -15,9 +15,27 @@
 #include "state/status_codes.hpp"
 #include "util/base64_writer.hpp"
 #include "util/openssl_holders.hpp"
+#include "util/text_sink.hpp"
 
 namespace vexo {
 namespace {
+
+// Room for the fixed parts of the structure: headers, object identifiers, algorithm identifiers and
+// the IV.
+constexpr std::size_t kStructureAllowance = 256;
+
+// Whether the text of the enveloped data for length bytes surely fits one Java array: the padded
+// ciphertext, the recipient's issuer and serial (less than its certificate), the content key
+// encrypted with its key, and the fixed parts.
+bool EnvelopedTextFitsJava(X509* recipient, std::size_t length) {
+    const int certLength = i2d_X509(recipient, nullptr);
+    const EVP_PKEY* key = X509_get0_pubkey(recipient);
+    const int keySize = key ? EVP_PKEY_get_size(key) : 0;
+    const std::size_t overhead = static_cast<std::size_t>(certLength > 0 ? certLength : 0) +
+                                 static_cast<std::size_t>(keySize > 0 ? keySize : 0) + kStructureAllowance;
+    const std::size_t maxDer = kMaxJavaArrayLength / 4 * 3;
+    return overhead < maxDer && (length / 8 + 1) * 8 <= maxDer - overhead;
+}
 
 // The end of the cipher's chain: each piece of ciphertext goes straight on into the text.
 struct CiphertextToText {
@@ -68,6 +86,8 @@ int Envelope(Operation& op, const char* certText, const ByteSource& data, TextSi
     if (!certText) return op.Fail(status::missingInput, msg::envelopeInput);
     const Owned<X509> cert = ParseCertText(certText);
     if (!cert) return op.Fail(status::certEncryptCannotStart, msg::envelopeD2iX509);
+    // Refused before the cipher runs: its text could never be handed over.
+    if (!EnvelopedTextFitsJava(cert.get(), data.size())) return op.Fail(status::tooLarge, msg::encryptDataTooLarge);
 
     Owned<PKCS7> p7(PKCS7_new());
     if (!p7) return op.Fail(status::certEncryptCannotStart, msg::envelopePkcs7New);
@@ -104,7 +124,7 @@ int Envelope(Operation& op, const char* certText, const ByteSource& data, TextSi
     }
     // Refused before a byte is written.
     if (!out.Open(Base64Writer::TextLength(prefix.size() + EncryptedLength(length))))
-        return op.Fail(status::tooLarge, msg::resultTooLarge);
+        return op.Fail(status::tooLarge, msg::encryptDataTooLarge);
     Base64Writer text(out);
     text.write(prefix.data(), prefix.size());
     toText.writer = &text;

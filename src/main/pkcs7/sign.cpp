@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "main/pkcs7/signed_data_frame.hpp"
-#include "platform/file_stream.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64_writer.hpp"
 #include "util/byte_source.hpp"
@@ -67,6 +66,15 @@ const char* StepMessage(SignStepMessages messages, SignStep step) {
 // groups of text) small enough to stay in the cache between the two.
 constexpr std::size_t kPiece = 48 * 1024;
 
+// Whether the one signature of the signed data verifies with the certificate's public key. A card's
+// driver may answer C_Sign with bytes of the right length that are no signature; the check costs one
+// public-key operation on the digest the stream already holds.
+bool SignatureMatchesCertificate(PKCS7* p7, BIO* stream, X509* cert) {
+    STACK_OF(PKCS7_SIGNER_INFO)* signers = PKCS7_get_signer_info(p7);
+    if (!signers || sk_PKCS7_SIGNER_INFO_num(signers) != 1) return false;
+    return PKCS7_signatureVerify(stream, p7, sk_PKCS7_SIGNER_INFO_value(signers, 0), cert) == 1;
+}
+
 // The DER of the signed data without its content: the content only passes through the digest, and
 // is framed into the encoding afterwards. The object and its streams are gone when this returns.
 SignStep EncodeWithoutContent(X509* cert, EVP_PKEY* key, const ByteSource& data, std::vector<unsigned char>& der) {
@@ -88,6 +96,7 @@ SignStep EncodeWithoutContent(X509* cert, EVP_PKEY* key, const ByteSource& data,
     }
     if (BIO_flush(stream.get()) <= 0) return SignStep::bioFlush;
     if (!PKCS7_dataFinal(p7.get(), stream.get())) return SignStep::dataFinal;
+    if (!SignatureMatchesCertificate(p7.get(), stream.get(), cert)) return SignStep::dataFinal;
 
     const int derLength = i2d_PKCS7(p7.get(), nullptr);
     if (derLength <= 0) return SignStep::encode;
@@ -162,19 +171,12 @@ int SignData(Operation& op, const Signer& signer, const unsigned char* data, std
 }
 
 int SignFile(Operation& op, const Signer& signer, const char* path, TextSink& out) {
-    std::int64_t size = -1;
-    {
-        platform::FileStream stream;
-        if (path && stream.open(path)) size = stream.size();
-    }
-    if (size <= 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
-    // Refused before a byte is read.
-    if (static_cast<std::uint64_t>(size) > MaxSignableLength(signer.cert, signer.key))
-        return op.Fail(status::tooLarge, msg::fileTooLarge);
-
-    const FileBytes file = LoadWholeFile(path);
-    if (!file.data || file.size <= 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
-    return SignData(op, signer, file.data.get(), static_cast<std::size_t>(file.size), false, out);
+    // Opened once: its size is checked against the limit before a byte is read.
+    const FileBytes file = LoadWholeFile(path, MaxSignableLength(signer.cert, signer.key));
+    if (file.end == WholeFileEnd::tooLarge) return op.Fail(status::tooLarge, msg::fileTooLarge);
+    // A file read in part is not signed: the signature would be over another content.
+    if (file.end != WholeFileEnd::complete || file.size == 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
+    return SignData(op, signer, file.data.get(), file.size, false, out);
 }
 
 }  // namespace vexo

@@ -28,9 +28,10 @@ int SignData(Operation& op, const Signer& signer, const ByteSource& data, bool d
 int SignData(Operation& op, const Signer& signer, const unsigned char* data, std::size_t length, bool detached,
              TextSink& out);
 
-// Signs the whole content of the file at path: 8002 "No File Err!" for a file that cannot be read
-// or is empty, 36930 "File too large Err!" for one whose signature text could not reach Java,
-// refused before it is read.
+// Signs the whole content of the regular file at path: 8002 "No File Err!" for a file that cannot
+// be opened, is empty, is no regular file, or cannot be read whole (a read fails, or it shrinks or
+// grows while it is read); 36930 "File too large Err!" for one whose signature text could not
+// reach Java, refused before it is read.
 int SignFile(Operation& op, const Signer& signer, const char* path, TextSink& out);
 
 }  // namespace vexo

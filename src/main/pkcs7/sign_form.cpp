@@ -9,7 +9,6 @@
 
 #include "main/pkcs7/cms_holders.hpp"
 #include "main/pkcs7/sign.hpp"
-#include "platform/file_stream.hpp"
 #include "state/status_codes.hpp"
 #include "util/whole_file.hpp"
 
@@ -62,18 +61,11 @@ int SignWithForm(Operation& op, const Signer& signer, const unsigned char* data,
 
 int SignFileWithForm(Operation& op, const Signer& signer, const char* path, SignatureForm form,
                      std::vector<unsigned char>& result) {
-    std::int64_t size = -1;
-    {
-        platform::FileStream stream;
-        if (path && stream.open(path)) size = stream.size();
-    }
-    if (size <= 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
-    if (static_cast<std::uint64_t>(size) > MaxSignableLength(signer.cert, signer.key))
-        return op.Fail(status::tooLarge, msg::fileTooLarge);
-
-    const FileBytes file = LoadWholeFile(path);
-    if (!file.data || file.size <= 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
-    return SignWithForm(op, signer, file.data.get(), static_cast<std::size_t>(file.size), form, result);
+    const FileBytes file = LoadWholeFile(path, MaxSignableLength(signer.cert, signer.key));
+    if (file.end == WholeFileEnd::tooLarge) return op.Fail(status::tooLarge, msg::fileTooLarge);
+    // A file read in part is not signed: the signature would be over another content.
+    if (file.end != WholeFileEnd::complete || file.size == 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
+    return SignWithForm(op, signer, file.data.get(), file.size, form, result);
 }
 
 }  // namespace vexo

@@ -14,6 +14,7 @@
 
 #include "main/cert/cert_fields.hpp"
 #include "main/pkcs7/cms_holders.hpp"
+#include "state/result_storage.hpp"
 #include "state/status_codes.hpp"
 #include "util/whole_file.hpp"
 
@@ -91,7 +92,19 @@ struct ContentView {
     const unsigned char* bytes = nullptr;
     std::size_t length = 0;
     bool present = false;
+    // Set when the content was digested where it was read: the chain of digest filters it passed
+    // through, one per algorithm the signed data lists; bytes are then not used.
+    BIO* digested = nullptr;
 };
+
+// Whether a chain of digest filters holds one of the digest with this identifier.
+bool ChainHasDigest(BIO* chain, int nid) {
+    for (BIO* at = BIO_find_type(chain, BIO_TYPE_MD); at; at = BIO_find_type(BIO_next(at), BIO_TYPE_MD)) {
+        const EVP_MD* md = nullptr;
+        if (BIO_get_md(at, &md) > 0 && md && EVP_MD_get_type(md) == nid) return true;
+    }
+    return false;
+}
 
 void Judge(SignerReport& report, SignerVerdict verdict, std::string reason) {
     report.verdict = verdict;
@@ -174,9 +187,18 @@ SignerReport CheckSigner(Operation& op, CMS_ContentInfo* cms, CMS_SignerInfo* si
             return report;
         }
     }
-    const Owned<BIO> digested = DigestedContent(digest, content.bytes, content.length);
-    if (!digested) throw std::bad_alloc();
-    if (CMS_SignerInfo_verify_content(signer, digested.get()) <= 0) {
+    Owned<BIO> ownDigest;
+    BIO* digested = content.digested;
+    if (!digested) {
+        ownDigest = DigestedContent(digest, content.bytes, content.length);
+        if (!ownDigest) throw std::bad_alloc();
+        digested = ownDigest.get();
+    } else if (!ChainHasDigest(digested, EVP_MD_get_type(digest))) {
+        Judge(report, SignerVerdict::badSignature,
+              "the signer's digest algorithm is not among those the signed data lists");
+        return report;
+    }
+    if (CMS_SignerInfo_verify_content(signer, digested) <= 0) {
         op.ForgetCryptoErrors();
         Judge(report, SignerVerdict::badSignature,
               signedAttributes ? "the signed message digest does not match the content"
@@ -187,20 +209,46 @@ SignerReport CheckSigner(Operation& op, CMS_ContentInfo* cms, CMS_SignerInfo* si
     return report;
 }
 
-}  // namespace
-
-int CheckSignedData(Operation& op, bool cryptoReady, const unsigned char* der, std::size_t derLength,
-                    const DetachedContent* content, SignedDataReport& result) {
-    if (!cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
-    if (!der || derLength == 0) return op.Fail(status::missingInput, msg::noSignedData);
+// The signed data in der; verifyFailed when it is not signed data.
+int ParseSignedData(Operation& op, const unsigned char* der, std::size_t derLength, Owned<CMS_ContentInfo>& result) {
     if (derLength > static_cast<std::size_t>(LONG_MAX)) return op.Fail(status::verifyFailed, msg::notSignedData);
-
     const unsigned char* cursor = der;
     Owned<CMS_ContentInfo> cms(d2i_CMS_ContentInfo(nullptr, &cursor, static_cast<long>(derLength)));
     if (!cms || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed) {
         op.ForgetCryptoErrors();
         return op.Fail(status::verifyFailed, msg::notSignedData);
     }
+    result = std::move(cms);
+    return op.Ok();
+}
+
+// Every signer of the parsed signed data checked against the content in view, and the
+// certificates inside, added to report.
+void CheckSigners(Operation& op, CMS_ContentInfo* cms, const ContentView& view, SignedDataReport& report) {
+    const Owned<STACK_OF(X509)> certs(CMS_get1_certs(cms));
+    for (int i = 0; i < sk_X509_num(certs.get()); ++i) {
+        std::vector<unsigned char> certDer;
+        if (ToDer(sk_X509_value(certs.get(), i), certDer)) report.certificates.push_back(std::move(certDer));
+    }
+    // Each signer gets the certificate inside that it names; one that names none keeps none.
+    CMS_set1_signers_certs(cms, nullptr, 0);
+    op.ForgetCryptoErrors();
+
+    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms);
+    for (int i = 0; i < sk_CMS_SignerInfo_num(signers); ++i)
+        report.signers.push_back(CheckSigner(op, cms, sk_CMS_SignerInfo_value(signers, i), view));
+    op.ForgetCryptoErrors();
+}
+
+}  // namespace
+
+int CheckSignedData(Operation& op, bool cryptoReady, const unsigned char* der, std::size_t derLength,
+                    const DetachedContent* content, SignedDataReport& result) {
+    if (!cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
+    if (!der || derLength == 0) return op.Fail(status::missingInput, msg::noSignedData);
+    Owned<CMS_ContentInfo> cms;
+    const int parsed = ParseSignedData(op, der, derLength, cms);
+    if (parsed != status::ok) return parsed;
 
     SignedDataReport report;
     ASN1_OCTET_STRING** inside = CMS_get0_content(cms.get());
@@ -213,20 +261,29 @@ int CheckSignedData(Operation& op, bool cryptoReady, const unsigned char* der, s
         report.detached = true;
         if (content) view = {content->bytes, content->length, true};
     }
+    CheckSigners(op, cms.get(), view, report);
+    result = std::move(report);
+    return op.Ok();
+}
 
-    const Owned<STACK_OF(X509)> certs(CMS_get1_certs(cms.get()));
-    for (int i = 0; i < sk_X509_num(certs.get()); ++i) {
-        std::vector<unsigned char> certDer;
-        if (ToDer(sk_X509_value(certs.get(), i), certDer)) report.certificates.push_back(std::move(certDer));
+int CheckSignedDataOverDigests(Operation& op, bool cryptoReady, const unsigned char* der, std::size_t derLength,
+                               BIO* digested, bool contentInside, SignedDataReport& result) {
+    if (!cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
+    if (!der || derLength == 0) return op.Fail(status::missingInput, msg::noSignedData);
+    Owned<CMS_ContentInfo> cms;
+    const int parsed = ParseSignedData(op, der, derLength, cms);
+    if (parsed != status::ok) return parsed;
+    ASN1_OCTET_STRING** inside = CMS_get0_content(cms.get());
+    if (inside && *inside) return op.Fail(status::verifyFailed, msg::notSignedData);
+
+    SignedDataReport report;
+    report.detached = !contentInside;
+    ContentView view;
+    if (digested) {
+        view.present = true;
+        view.digested = digested;
     }
-    // Each signer gets the certificate inside that it names; one that names none keeps none.
-    CMS_set1_signers_certs(cms.get(), nullptr, 0);
-    op.ForgetCryptoErrors();
-
-    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms.get());
-    for (int i = 0; i < sk_CMS_SignerInfo_num(signers); ++i)
-        report.signers.push_back(CheckSigner(op, cms.get(), sk_CMS_SignerInfo_value(signers, i), view));
-    op.ForgetCryptoErrors();
+    CheckSigners(op, cms.get(), view, report);
     result = std::move(report);
     return op.Ok();
 }
@@ -234,9 +291,12 @@ int CheckSignedData(Operation& op, bool cryptoReady, const unsigned char* der, s
 int CheckSignedDataWithContentFile(Operation& op, bool cryptoReady, const unsigned char* der, std::size_t derLength,
                                    const char* path, SignedDataReport& report) {
     if (!cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
-    const FileBytes file = path ? LoadWholeFile(path) : FileBytes{};
-    if (!file.data || file.size < 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
-    const DetachedContent content{file.data.get(), static_cast<std::size_t>(file.size)};
+    // Content held whole in memory: bounded by what a Java array of its text could hold.
+    const FileBytes file = path ? LoadWholeFile(path, kMaxJavaArrayLength) : FileBytes{};
+    if (file.end == WholeFileEnd::tooLarge) return op.Fail(status::tooLarge, msg::fileTooLarge);
+    // A content read in part is never checked: its verdict would be another content's.
+    if (file.end != WholeFileEnd::complete) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
+    const DetachedContent content{file.data.get(), file.size};
     return CheckSignedData(op, cryptoReady, der, derLength, &content, report);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <openssl/bio.h>
+
 #include <cstddef>
 
 #include "state/operation.hpp"
@@ -24,6 +26,15 @@ struct DetachedContent {
 // input, or content given for signed data that holds its own), verifyFailed (not signed data).
 int CheckSignedData(Operation& op, bool cryptoReady, const unsigned char* der, std::size_t derLength,
                     const DetachedContent* content, SignedDataReport& report);
+
+// The same for signed data whose content was read elsewhere, block by block (from a file): der is
+// the signed data without its content, digested the chain of digest filters (one per algorithm
+// the signed data lists) that the whole content passed through, or null when there is no content;
+// contentInside says whether the content was inside the signed data (not detached). A signer whose
+// digest algorithm has no filter in the chain gets a bad signature. Status as CheckSignedData;
+// verifyFailed also when der holds a content.
+int CheckSignedDataOverDigests(Operation& op, bool cryptoReady, const unsigned char* der, std::size_t derLength,
+                               BIO* digested, bool contentInside, SignedDataReport& report);
 
 // The same with the detached content read from the file at path (which may be empty): 8002
 // "No File Err!" for a file that cannot be read.

@@ -126,7 +126,7 @@ int SelectCertificateBy(Operation& op, bool cryptoReady, TokenSession& token, Ce
         return op.Fail(status::notReady, "a PKCS#12 file holds one certificate: select it by kind");
     PKCS11_SLOT* slot = token.card.currentSlot;
     return SelectTokenCertificate(
-        op, token.selection,
+        op, slot, token.selection,
         [&](Operation& step, SelectedCert& selected) {
             return ChooseByKey(step, cryptoReady, slot, by, wanted, selected);
         },

@@ -11,6 +11,7 @@
 #include "main/cert/cert_finger.hpp"
 #include "main/cert/cert_time.hpp"
 #include "main/token/soft_token.hpp"
+#include "p11/p11_card_failure.hpp"
 #include "p11/p11_cert.hpp"
 #include "p11/p11_key.hpp"
 #include "state/status_codes.hpp"
@@ -101,10 +102,12 @@ int SelectSoftTokenCert(Operation& op, const SoftTokenState& softToken, std::uni
     return op.Ok();
 }
 
-int SelectTokenCert(Operation& op, const CertChooser& choose, Selection& selection,
+int SelectTokenCert(Operation& op, PKCS11_SLOT* slot, const CertChooser& choose, Selection& selection,
                     std::unique_ptr<SdaFields>& sdaFields, SelectionTexts& texts) {
     selection.selected = std::make_unique<SelectedCert>();
     const int result = choose(op, *selection.selected);
+    // What the card failed with on the way, whatever the choice's status.
+    if (slot) selection.cardFailure = PKCS11_take_card_failure(slot->token.get());
     if (result != status::ok) return result;
 
     CertFieldTexts fields;
@@ -136,16 +139,21 @@ int SelectCert(Operation& op, bool cryptoReady, PKCS11_SLOT* slot, int kind, Sel
     PKCS11_TOKEN* token = slot->token.get();
     PKCS11_destroy_keys(token);
     PKCS11_destroy_certs(token);
+    // What the card fails with from here on is this selection's.
+    PKCS11_take_card_failure(token);
     PKCS11_CERT* certs = nullptr;
     unsigned int count = 0;
     if (PKCS11_enum_certs(token, &certs, &count) != CKR_OK) return op.Fail(status::certListFailed, msg::enumerateCerts);
 
     // The key lookup comes first for every certificate; the latest start wins, the first on a tie.
+    // The keys are indexed once, so a token that lists thousands of objects costs work in
+    // proportion to them, not to their square.
+    KeysByModulus privateKeys(token, true);
     PKCS11_CERT* chosen = nullptr;
     std::optional<std::int64_t> latest;
     for (unsigned int i = 0; i < count; ++i) {
         X509* cert = certs[i].x509.get();
-        if (!PKCS11_find_key_for_cert(token, cert, true) || !FitsKind(kind, cert)) continue;
+        if (!privateKeys.find(cert) || !FitsKind(kind, cert)) continue;
         const std::optional<std::int64_t> start = StartValue(cert);
         if (start && (!latest || *start > *latest)) {
             latest = start;
@@ -154,7 +162,7 @@ int SelectCert(Operation& op, bool cryptoReady, PKCS11_SLOT* slot, int kind, Sel
     }
     if (!chosen) return op.Fail(status::noCert, msg::noCert);
 
-    PKCS11_KEY* key = PKCS11_find_key_for_cert(token, chosen->x509.get(), true);
+    PKCS11_KEY* key = privateKeys.find(chosen->x509.get());
     if (!key) return op.Fail(status::noPrivateKey, msg::noKeyOrNoLogin);
     EVP_PKEY* holder = PKCS11_get_private_key(key);
     if (!holder) return op.Fail(status::noPrivateKey, msg::noKey);
@@ -173,6 +181,8 @@ int SelectCertificate(Operation& op, bool cryptoReady, TokenSession& token, int 
     if (token.settings.tokenType == TokenType::software) {
         Selection& selection = token.selection;
         selection.selected.reset();
+        // A PKCS#12 file has no card to fail.
+        selection.cardFailure = CKR_OK;
         SelectionTexts texts;
         const int result = SelectSoftTokenCert(op, token.softToken, sdaFields, texts);
         StoreTexts(texts, selection);
@@ -180,16 +190,17 @@ int SelectCertificate(Operation& op, bool cryptoReady, TokenSession& token, int 
     }
     PKCS11_SLOT* slot = token.card.currentSlot;
     return SelectTokenCertificate(
-        op, token.selection,
+        op, slot, token.selection,
         [&](Operation& step, SelectedCert& selected) { return SelectCert(step, cryptoReady, slot, kind, selected); },
         sdaFields);
 }
 
-int SelectTokenCertificate(Operation& op, Selection& selection, const CertChooser& choose,
+int SelectTokenCertificate(Operation& op, PKCS11_SLOT* slot, Selection& selection, const CertChooser& choose,
                            std::unique_ptr<SdaFields>& sdaFields) {
     selection.selected.reset();
+    selection.cardFailure = CKR_OK;
     SelectionTexts texts;
-    const int result = SelectTokenCert(op, choose, selection, sdaFields, texts);
+    const int result = SelectTokenCert(op, slot, choose, selection, sdaFields, texts);
     StoreTexts(texts, selection);
     return result;
 }

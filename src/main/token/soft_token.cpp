@@ -3,6 +3,8 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
+#include <cstdint>
+
 #include "main/crypto/crypto_init.hpp"
 #include "main/token/pkcs12_iterations.hpp"
 #include "state/status_codes.hpp"
@@ -11,20 +13,28 @@
 #include "util/whole_file.hpp"
 
 namespace vexo {
+namespace {
+
+// The largest file taken for a PKCS#12 file (whose parser takes a long length); real ones are a
+// few KiB.
+constexpr std::uint64_t kMaxPkcs12FileSize = 0x7FFFFFFF;
+
+}  // namespace
 
 int SoftTokenLogin(Operation& op, bool& cryptoReady, const char* path, const char* password, SoftTokenState& token) {
     InitCryptoLibrary(cryptoReady);
     if (!path) return op.Fail(status::pkcs12FileError, msg::pkcs12File);
     if (!password) return op.Fail(status::pkcs12NoPassword, msg::pkcs12NoPassword);
 
-    const FileBytes file = LoadWholeFile(path);
-    if (!file.data) return op.Fail(status::pkcs12FileError, msg::pkcs12FilePath);
+    // A file that cannot be read whole is no file to parse.
+    const FileBytes file = LoadWholeFile(path, kMaxPkcs12FileSize);
+    if (file.end != WholeFileEnd::complete) return op.Fail(status::pkcs12FileError, msg::pkcs12FilePath);
     const unsigned char* der = file.data.get();
-    Owned<PKCS12> container(d2i_PKCS12(nullptr, &der, file.size));
+    Owned<PKCS12> container(d2i_PKCS12(nullptr, &der, static_cast<long>(file.size)));
     if (!container) return op.Fail(status::pkcs12ParseError, msg::pkcs12Parse);
 
     SoftTokenReset(token);
-    if (!Pkcs12IterationsWithinBounds(container.get(), password))
+    if (!Pkcs12DerivationWithinBudget(container.get(), password))
         return op.Fail(status::pkcs12ParseError, msg::pkcs12Parse);
     op.ForgetCryptoErrors();
 

@@ -116,5 +116,19 @@ TEST(CertTimeValue, NoTimeAndValueZero) {
     EXPECT_EQ("19691231235959", CertTimeText(-1));
 }
 
+TEST(CertTimeValue, AnUnreadableTimeShowsOneMarkerThatNoPlausibleTimeShows) {
+    // The marker stays the text of value 0, 19700101000000, in every zone; a certificate time at
+    // the epoch itself, which tools write for "no real date", shows 19700101080000, so the two are
+    // told apart.
+    for (const char* zone : kZones) {
+        const TimeZone tz(zone);
+        for (const char* unreadable : {"1103011200", "11030112000", "110301120000X"}) {
+            EXPECT_EQ("19700101000000", CertTimeText(ValueOf(V_ASN1_UTCTIME, unreadable))) << zone << " " << unreadable;
+        }
+        EXPECT_EQ("19700101080000", CertTimeText(ValueOf(V_ASN1_UTCTIME, "700101000000Z"))) << zone;
+        EXPECT_EQ("19700101080000", CertTimeText(ValueOf(V_ASN1_GENERALIZEDTIME, "19700101000000Z"))) << zone;
+    }
+}
+
 }  // namespace
 }  // namespace vexo

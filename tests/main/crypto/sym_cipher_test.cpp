@@ -126,6 +126,19 @@ TEST_F(SymCipherTest, RefusesBeforeCryptoIsReady) {
     EXPECT_EQ("kept", out);
 }
 
+TEST_F(SymCipherTest, DataWhoseTextCouldNotReachJavaIsRefusedUnread) {
+    // The text of 1,610,612,720 bytes and more (padded to the next 8) is longer than 2^31 - 9, the
+    // largest Java array: refused before the cipher runs, not made and then never handed over.
+    for (const std::size_t size : {std::size_t{1610612720}, std::size_t{1} << 30 | std::size_t{1} << 29,
+                                   std::size_t{2147483639}, std::size_t{4} << 30}) {
+        std::string out = "kept";
+        const test::StepReport refused = Encrypt(kKey, 24, test::UnreadByteSource(size), out);
+        EXPECT_EQ(status::tooLarge, refused.status) << size;
+        EXPECT_EQ("encryptdata too large!!", refused.message) << size;
+        EXPECT_EQ("kept", out) << size;
+    }
+}
+
 TEST_F(SymCipherTest, CiphertextLengthFollowsThePadding) {
     const struct {
         std::size_t plain;

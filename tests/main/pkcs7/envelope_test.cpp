@@ -10,6 +10,7 @@
 #include "state/publish.hpp"
 #include "state/report.hpp"
 #include "state/result_storage.hpp"
+#include "state/status_codes.hpp"
 #include "support/cert_fixtures.hpp"
 #include "support/checked_byte_source.hpp"
 #include "support/operation_runner.hpp"
@@ -112,6 +113,22 @@ TEST_F(CertEncryptTest, EnvelopedDataForOneRecipientWithTripleDesAndAFreshKey) {
     ASSERT_EQ(NID_pkcs7_enveloped, OBJ_obj2nid(p7->type));
     EXPECT_EQ(1, sk_PKCS7_RECIP_INFO_num(p7->d.enveloped->recipientinfo));
     EXPECT_EQ(NID_des_ede3_cbc, OBJ_obj2nid(p7->d.enveloped->enc_data->algorithm->algorithm));
+}
+
+TEST_F(CertEncryptTest, DataWhoseTextCouldNotReachJavaIsRefusedUnread) {
+    // 1.5 GiB and more: the text of the enveloped data would be longer than the largest Java array.
+    const std::string recipient = CertTextOf("signer.pem");
+    for (const std::size_t size :
+         {std::size_t{1} << 30 | std::size_t{1} << 29, std::size_t{2147483639}, std::size_t{4} << 30}) {
+        std::string out = "kept";
+        const StepReport refused = Encrypt(recipient.c_str(), test::UnreadByteSource(size), out);
+        EXPECT_EQ(status::tooLarge, refused.status) << size;
+        EXPECT_EQ("encryptdata too large!!", refused.message) << size;
+        EXPECT_EQ("kept", out) << size;
+    }
+    // A certificate that does not parse is still reported as such first.
+    std::string out;
+    EXPECT_EQ(32786, Encrypt("not base64!", test::UnreadByteSource(std::size_t{4} << 30), out).status);
 }
 
 TEST_F(CertEncryptTest, Failures) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/err.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "state/publish.hpp"
 #include "state/status_codes.hpp"
 #include "support/cert_fixtures.hpp"
+#include "support/file_faults.hpp"
 #include "support/operation_runner.hpp"
 #include "util/base64.hpp"
 #include "util/base64_writer.hpp"
@@ -248,7 +250,11 @@ TEST_F(SoftSigning, Files) {
     test::WriteFile(folder.file("four-mib"), content);
 
     library_.results.pkcs7Data = HandedText(std::string("earlier"));
-    for (const char* path : {"", "/nonexistent/file", folder.path().c_str()}) {
+    // Folders, devices and FIFOs are refused at once, unread: their reads fail or never end.
+    const std::string fifo = folder.file("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    for (const char* path :
+         {"", "/nonexistent/file", folder.path().c_str(), "/dev/zero", "/dev/urandom", fifo.c_str()}) {
         const StepReport refused = SignFile(path);
         EXPECT_EQ(status::fileYieldsNoBytes, refused.status) << path;
         EXPECT_EQ("No File Err!", refused.message);
@@ -270,6 +276,23 @@ TEST_F(SoftSigning, Files) {
 
     ASSERT_EQ(status::ok, SignFile(folder.file("four-mib").c_str()).status);
     EXPECT_EQ(PlainSignature(cert_.get(), key_.get(), content), library_.results.pkcs7Data.text);
+}
+
+TEST_F(SoftSigning, AFileThatCannotBeReadWholeIsNotSignedUnderFileFaults) {
+    if (!test::FileFaultsLoaded()) GTEST_SKIP() << "runs with file_faults preloaded";
+    TempFolder folder;
+    const Bytes content = Content(1000000);
+    library_.results.pkcs7Data = HandedText(std::string("earlier"));
+    // A read that fails after 64 KiB, a file cut short or grown while it is read.
+    for (const auto& [fault, at] : {std::pair{"read-fails", 65536}, std::pair{"shrinks", 65536},
+                                    std::pair{"shrinks", 999999}, std::pair{"grows", 1000000}}) {
+        const std::string path = folder.file(test::FaultyFileName(fault, static_cast<std::size_t>(at)));
+        test::WriteFile(path, content);
+        const StepReport refused = SignFile(path.c_str());
+        EXPECT_EQ(status::fileYieldsNoBytes, refused.status) << path;
+        EXPECT_EQ("No File Err!", refused.message) << path;
+        EXPECT_EQ("earlier", library_.results.pkcs7Data.text) << path;
+    }
 }
 
 // The hardware path on SoftHSM: the token signs, and the bytes equal a software signature with the
@@ -366,38 +389,55 @@ TEST_F(TokenSigning, RefusedWithoutWhatItNeeds) {
     EXPECT_EQ("earlier", library_.results.pkcs7Data.text);
 }
 
-TEST_F(TokenSigning, TokenThatRefusesToSign) {
+// A token that refuses to sign, and one whose C_Sign answers bytes of the right length that are no
+// signature (the fault module answers 0x5A bytes): neither yields signed data.
+TEST_F(TokenSigning, TokenThatRefusesToSignOrAnswersNoSignature) {
+    struct Case {
+        const char* name;
+        const char* signAnswer;
+    };
+    const Case cases[] = {
+        {"refused", "answer C_Sign CKR_DEVICE_ERROR\n"},
+        {"garbage of the key's length", ""},
+    };
     TempFolder folder;
     test::MakeCertificate(folder, "card", "rsa:2048");
     Owned<X509> cert = test::LoadCertificate(folder.file("card-cert.der"));
-    test::FakeScenario scenario(
-        "slot\ntoken label=Card pin=1234\n"
-        "object class=certificate id=hex:01 value=file:" +
-        folder.file("card-cert.der") +
-        "\n"
-        "object class=private-key key-type=rsa id=hex:01 exponent=hex:010001 modulus=hex:" +
-        test::ModulusHex(cert.get()) + "\nanswer C_Sign CKR_DEVICE_ERROR\n");
-    OpenToken(test::kFakeModule, "Card", "1234");
-    // The certificate has no key usage extension, so it is given as the selection directly.
-    PKCS11_TOKEN* token = library_.token.card.currentSlot->token.get();
-    PKCS11_CERT* certs = nullptr;
-    unsigned int count = 0;
-    ASSERT_EQ(CKR_OK, PKCS11_enum_certs(token, &certs, &count));
-    PKCS11_KEY* key = PKCS11_find_key_for_cert(token, certs[0].x509.get(), true);
-    ASSERT_NE(nullptr, key);
-    library_.token.selection.selected =
-        std::make_unique<SelectedCert>(SelectedCert{UpRef(certs[0].x509.get()), UpRef(PKCS11_get_private_key(key))});
-    scenario.clearCalls();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeScenario scenario(
+            "slot\ntoken label=Card pin=1234\n"
+            "object class=certificate id=hex:01 value=file:" +
+            folder.file("card-cert.der") +
+            "\n"
+            "object class=private-key key-type=rsa id=hex:01 exponent=hex:010001 modulus=hex:" +
+            test::ModulusHex(cert.get()) + "\n" + c.signAnswer);
+        OpenToken(test::kFakeModule, "Card", "1234");
+        // The certificate has no key usage extension, so it is given as the selection directly.
+        PKCS11_TOKEN* token = library_.token.card.currentSlot->token.get();
+        PKCS11_CERT* certs = nullptr;
+        unsigned int count = 0;
+        ASSERT_EQ(CKR_OK, PKCS11_enum_certs(token, &certs, &count));
+        PKCS11_KEY* key = PKCS11_find_key_for_cert(token, certs[0].x509.get(), true);
+        ASSERT_NE(nullptr, key);
+        library_.token.selection.selected = std::make_unique<SelectedCert>(
+            SelectedCert{UpRef(certs[0].x509.get()), UpRef(PKCS11_get_private_key(key))});
+        library_.results.pkcs7Data = HandedText(std::string("earlier"));
+        scenario.clearCalls();
 
-    const unsigned char data[] = "abc";
-    const StepReport refused = Sign(data, 3);
-    EXPECT_EQ(status::signFailed, refused.status);
-    EXPECT_EQ("openssl PKCS7_dataFinal Error!!", refused.message);
-    // The private key stayed on the token: PKCS#1 v1.5 by the token over the SHA-256 DigestInfo.
-    EXPECT_EQ(1, scenario.count("C_SignInit mechanism=0x1"));
-    EXPECT_EQ(1, scenario.count("C_Sign length=51"));
-    // The key size is read once for the signature.
-    EXPECT_EQ(1, scenario.count("C_GetAttributeValue"));
+        const unsigned char data[] = "abc";
+        const StepReport refused = Sign(data, 3);
+        EXPECT_EQ(status::signFailed, refused.status);
+        EXPECT_EQ("openssl PKCS7_dataFinal Error!!", refused.message);
+        EXPECT_EQ("earlier", library_.results.pkcs7Data.text);
+        // The private key stayed on the token: PKCS#1 v1.5 by the token over the SHA-256 DigestInfo.
+        EXPECT_EQ(1, scenario.count("C_SignInit mechanism=0x1"));
+        EXPECT_EQ(1, scenario.count("C_Sign length=51"));
+        // The key size is read once for the signature; the check reads nothing of the token.
+        EXPECT_EQ(1, scenario.count("C_GetAttributeValue"));
+        library_.token.selection.selected.reset();
+        UnloadDriver(library_.token.card);
+    }
 }
 
 }  // namespace

@@ -208,6 +208,76 @@ TEST_F(Selection, FaultScenarios) {
     }
 }
 
+// A token that never stops finding objects is cut at the search's cap; matching its certificates
+// to its keys lists the keys once, however many certificates there are, also when the key listing
+// fails each time it is asked for.
+TEST_F(Selection, ObjectsWithoutEndCostWorkInProportionToTheCap) {
+    const struct {
+        const char* name;
+        std::string scenario;
+        int status;
+        int searches;  // C_FindObjectsInit calls: certificates, public keys, private keys
+    } cases[] = {
+        {"every search finds one more", ScenarioWith({"ds"}) + "claim C_FindObjects 1\n", status::ok, 3},
+        {"the key listing refused",
+         ScenarioWith({"ds"}) + "claim C_FindObjects 1\nanswer C_FindObjectsInit CKR_DEVICE_ERROR after=1\n",
+         status::noCert, 2},
+    };
+    for (const auto& c : cases) {
+        test::FakeScenario scenario(c.scenario);
+        Open(test::kFakeModule, "Card", "1234");
+        scenario.clearCalls();
+        const StepReport selected = SelectOfKind(kSigningCert);
+        EXPECT_EQ(c.status, selected.status) << c.name;
+        EXPECT_EQ(c.searches, scenario.count("C_FindObjectsInit")) << c.name;
+        if (c.status == status::ok) {
+            EXPECT_EQ(CertText("ds"), selection().selectedCert.certB64.view()) << c.name;
+        }
+        selection().selected.reset();
+        UnloadDriver(card());
+    }
+}
+
+// A card that fails part-way through the search keeps the status of what was read (no certificate
+// with its key), and the selection tells the card's failure apart from a card without one.
+TEST_F(Selection, ACardThatFailsIsToldFromACardWithoutACertificate) {
+    const struct {
+        const char* name;
+        std::string scenario;
+        int status;
+        CK_RV cardFailure;
+    } cases[] = {
+        {"a certificate with its key", ScenarioWith({"ds"}), status::ok, CKR_OK},
+        {"a key whose exponent is not there", ScenarioWith({"ds"}, "!CKR_ATTRIBUTE_TYPE_INVALID"), status::noCert,
+         CKR_OK},
+        {"removed while the keys are searched",
+         ScenarioWith({"ds"}) + "answer C_FindObjects CKR_DEVICE_REMOVED after=2\n", status::noCert,
+         CKR_DEVICE_REMOVED},
+        {"removed while a key is read",
+         ScenarioWith({"ds"}) + "answer C_GetAttributeValue CKR_DEVICE_REMOVED after=9\n", status::noCert,
+         CKR_DEVICE_REMOVED},
+        {"the key search refused", ScenarioWith({"ds"}) + "answer C_FindObjectsInit CKR_DEVICE_ERROR after=1\n",
+         status::noCert, CKR_DEVICE_ERROR},
+        {"removed while the certificates are searched",
+         ScenarioWith({"ds"}) + "answer C_FindObjects CKR_DEVICE_REMOVED after=1\n", status::certListFailed,
+         CKR_DEVICE_REMOVED},
+    };
+    for (const auto& c : cases) {
+        test::FakeScenario scenario(c.scenario);
+        Open(test::kFakeModule, "Card", "1234");
+        const StepReport selected = SelectOfKind(kSigningCert);
+        EXPECT_EQ(c.status, selected.status) << c.name;
+        EXPECT_EQ(c.cardFailure, selection().cardFailure) << c.name;
+        selection().selected.reset();
+        UnloadDriver(card());
+    }
+    // The software token has no card to fail.
+    library_.token.settings.tokenType = TokenType::software;
+    selection().cardFailure = CKR_DEVICE_ERROR;
+    SelectOfKind(kSigningCert);
+    EXPECT_EQ(CKR_OK, selection().cardFailure);
+}
+
 TEST_F(Selection, NotReady) {
     StepReport selected = SelectOfKind(kSigningCert);
     EXPECT_EQ(status::notReady, selected.status);

@@ -6,6 +6,7 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -156,26 +157,31 @@ protected:
     TempFolder dir_;
 };
 
-TEST_F(Pkcs12IterationsTest, CountsOverTheBoundsAreRefusedAsAParseError) {
+TEST_F(Pkcs12IterationsTest, CountsOverTheBudgetAreRefusedAsAParseError) {
+    // Each over the 10 s budget at the reference prices: the MAC at 140 ns an iteration, a PKCS#12
+    // key derivation at 420 (three blocks), PBKDF2 with HMAC-SHA-256 for AES-256 at 370, an encrypted
+    // part at twice its key derivation (it is opened twice), scrypt at 330 per unit of N x r x p.
     const FileCounts cases[] = {
-        {"mac over the bound", "1000001"},
+        {"mac over the budget", "71428572"},
         {"mac at 2^31-1", "2147483647"},
         {"mac at 2^70", "1180591620717411303424"},
-        {"key at 2^23-1", nullptr, {{Kdf::pbe, "8388607"}}},
-        {"key at 1000001", nullptr, {{Kdf::pbe, "1000001"}}},
+        {"key at 2^25", nullptr, {{Kdf::pbe, "33554432"}}},
+        {"key just over the budget", nullptr, {{Kdf::pbe, "23809524"}}},
+        {"pbkdf2 key over the budget", nullptr, {{Kdf::pbkdf2, "27027028"}}},
         {"pbkdf2 key at 2^63-1", nullptr, {{Kdf::pbkdf2, "9223372036854775807"}}},
         {"pbkdf2 key at 2^64", nullptr, {{Kdf::pbkdf2, "18446744073709551616"}}},
-        {"encrypted part over the bound", nullptr, {}, "1000001"},
+        {"encrypted part over the budget", nullptr, {}, "11904762"},
         {"key inside an encrypted part", nullptr, {}, nullptr, {{Kdf::pbe, "2147483647"}}},
-        {"sum over the file's bound", "1", {{Kdf::pbe, "1000000"}, {Kdf::pbe, "1000000"}, {Kdf::pbkdf2, "1000000"}}},
-        {"scrypt N r p over the bound", nullptr, {}, nullptr, {}, 16384, 8, 16},
+        {"sum over the budget", "1", {{Kdf::pbe, "10000000"}, {Kdf::pbe, "10000000"}, {Kdf::pbkdf2, "10000000"}}},
+        {"scrypt N r p over the budget", nullptr, {}, nullptr, {}, 16384, 8, 256},
     };
     for (const FileCounts& c : cases) {
         const std::vector<unsigned char> bytes = MakeFile(c);
         const unsigned char* p = bytes.data();
         const Owned<PKCS12> parsed(d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size())));
         ASSERT_NE(nullptr, parsed) << c.name;
-        EXPECT_FALSE(Pkcs12IterationsWithinBounds(parsed.get(), kPassword)) << c.name;
+        EXPECT_FALSE(Pkcs12DerivationWithinBudget(parsed.get(), kPassword)) << c.name;
+        EXPECT_GT(Pkcs12DerivationPriceNs(parsed.get(), kPassword), kPkcs12DerivationBudgetNs) << c.name;
 
         const std::string path = dir_.file("counts.p12");
         test::WriteFile(path, bytes);
@@ -186,16 +192,16 @@ TEST_F(Pkcs12IterationsTest, CountsOverTheBoundsAreRefusedAsAParseError) {
     }
 }
 
-TEST_F(Pkcs12IterationsTest, CountsWithinTheBoundsAreLeftToTheParse) {
-    // A real MAC made with the largest allowed count: the wrong password is found by the MAC check,
-    // which runs only when the count was let through.
+TEST_F(Pkcs12IterationsTest, CountsWithinTheBudgetAreLeftToTheParse) {
+    // A real MAC made with openssl's hardened count of 2,000,000: the wrong password is found by the
+    // MAC check, which runs only when the count was let through.
     const Owned<PKCS12> container(PKCS12_init(NID_pkcs7_data));
     STACK_OF(PKCS7)* parts = sk_PKCS7_new_null();
     STACK_OF(PKCS12_SAFEBAG)* bags = sk_PKCS12_SAFEBAG_new_null();
     sk_PKCS7_push(parts, PKCS12_pack_p7data(bags));
     PKCS12_pack_authsafes(container.get(), parts);
     ASSERT_EQ(1, PKCS12_set_mac(container.get(), kPassword, -1, const_cast<unsigned char*>(kSalt), sizeof kSalt,
-                                static_cast<int>(kMaxPkcs12Iterations), EVP_sha256()));
+                                2000000, EVP_sha256()));
     sk_PKCS12_SAFEBAG_free(bags);
     sk_PKCS7_pop_free(parts, PKCS7_free);
     unsigned char* der = nullptr;
@@ -208,14 +214,43 @@ TEST_F(Pkcs12IterationsTest, CountsWithinTheBoundsAreLeftToTheParse) {
     EXPECT_EQ(status::pkcs12WrongPassword, login.status);
     EXPECT_EQ("PKCS12 PINCode Error!", login.message);
 
-    // Counts up to the bounds in every place, 2,998,194 in all, pass the check itself.
+    // Counts of 2,000,000 and more in every place, each within the budget and all together just
+    // under it, pass the check itself, priced exactly.
     const FileCounts within = {
-        "within", "1000000", {{Kdf::pbe, "1000000"}, {Kdf::pbkdf2, "990000"}}, nullptr, {{Kdf::pbe, "1"}}, 1024, 8, 1};
+        "within", "2000000", {{Kdf::pbe, "4000000"}, {Kdf::pbkdf2, "12000000"}}, nullptr, {{Kdf::pbe, "1"}}, 1024,
+        8,        1};
     const std::vector<unsigned char> bytes = MakeFile(within);
     const unsigned char* p = bytes.data();
     const Owned<PKCS12> parsed(d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size())));
     ASSERT_NE(nullptr, parsed);
-    EXPECT_TRUE(Pkcs12IterationsWithinBounds(parsed.get(), kPassword));
+    EXPECT_TRUE(Pkcs12DerivationWithinBudget(parsed.get(), kPassword));
+    const std::uint64_t expected =
+        2000000ull * 140 + 4000000ull * 420 + 12000000ull * 370 + 2 * 420 + 420 + 1024 * 8 * 330;
+    EXPECT_EQ(expected, Pkcs12DerivationPriceNs(parsed.get(), kPassword));
+}
+
+// Files of GnuTLS certtool (five parts of 600,000 iterations each beside the key's and the MAC's),
+// openssl at -iter 2000000, Java keytool and NSS pk12util, each with a chain of five certificates:
+// none is refused, and each logs in with its leaf certificate.
+TEST_F(Pkcs12IterationsTest, FilesOfMainstreamToolsLogIn) {
+    const std::string command =
+        std::string(VEXO_TEST_SOURCE_DIR) + "/fixtures/make_tool_pkcs12s.sh " + dir_.path() + " >/dev/null";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    const std::vector<unsigned char> leaf = test::ReadFile(dir_.file("leaf.der"));
+    for (const char* name : {"gnutls.p12", "openssl-2m.p12", "keytool.p12", "nss.p12"}) {
+        const std::vector<unsigned char> bytes = test::ReadFile(dir_.file(name));
+        const unsigned char* p = bytes.data();
+        const Owned<PKCS12> parsed(d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size())));
+        ASSERT_NE(nullptr, parsed) << name;
+        EXPECT_LT(Pkcs12DerivationPriceNs(parsed.get(), "tool-pass"), kPkcs12DerivationBudgetNs / 3) << name;
+
+        const StepReport login = LogIn(dir_.file(name), "tool-pass");
+        ASSERT_EQ(status::ok, login.status) << name << ": " << login.message;
+        unsigned char* der = nullptr;
+        const int length = i2d_X509(softToken_.softTokenCert.get(), &der);
+        EXPECT_EQ(leaf, std::vector<unsigned char>(der, der + (length > 0 ? length : 0))) << name;
+        OPENSSL_free(der);
+    }
 }
 
 }  // namespace

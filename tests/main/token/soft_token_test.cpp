@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/x509.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "main/token/login.hpp"
 #include "state/library.hpp"
 #include "state/status_codes.hpp"
+#include "support/file_faults.hpp"
 #include "support/operation_runner.hpp"
 #include "support/test_files.hpp"
 #include "util/base64.hpp"
@@ -104,6 +106,34 @@ TEST_F(SoftTokenTest, FailuresBeforeParsingKeepAnEarlierLogin) {
         EXPECT_EQ(c.status, library_.report.opStatus);
         EXPECT_EQ(c.message, library_.report.opMessage.view());
         EXPECT_NE(nullptr, softToken().softTokenCert) << c.message;
+    }
+}
+
+TEST_F(SoftTokenTest, AFileThatCannotBeReadWholeIsNoFileUnderFileFaults) {
+    if (!test::FileFaultsLoaded()) GTEST_SKIP() << "runs with file_faults preloaded";
+    const std::vector<unsigned char> p12 = test::ReadFile(Path("modern.p12"));
+    const test::TempFolder folder;
+    for (const char* fault : {"read-fails", "shrinks"}) {
+        const std::string path = folder.file(test::FaultyFileName(fault, p12.size() / 2));
+        test::WriteFile(path, p12);
+        const StepReport refused = LogIn(path.c_str(), "modern-pass");
+        EXPECT_EQ(status::pkcs12FileError, refused.status) << path;
+        EXPECT_EQ("PKCS12 File Path Error!", refused.message) << path;
+    }
+    // The same bytes in a file that reads whole log in.
+    const std::string whole = folder.file(test::FaultyFileName("read-fails", p12.size() + 1));
+    test::WriteFile(whole, p12);
+    EXPECT_EQ(status::ok, LogIn(whole.c_str(), "modern-pass").status);
+}
+
+TEST_F(SoftTokenTest, AFifoOrDeviceIsNoFile) {
+    const test::TempFolder folder;
+    const std::string fifo = folder.file("fifo.p12");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    for (const std::string& path : {fifo, std::string("/dev/zero"), folder.path()}) {
+        const StepReport refused = LogIn(path.c_str(), "modern-pass");
+        EXPECT_EQ(status::pkcs12FileError, refused.status) << path;
+        EXPECT_EQ("PKCS12 File Path Error!", refused.message) << path;
     }
 }
 

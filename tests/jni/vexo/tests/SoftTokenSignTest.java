@@ -75,4 +75,40 @@ class SoftTokenSignTest {
             Files.delete(dir);
         }
     }
+
+    @Test
+    @Order(3)
+    void onlyRegularFilesReadWholeAreSigned() throws Exception {
+        // Logged in by the case before. An endless device or a FIFO without a writer would hold
+        // the call, and every other native behind it, for ever: they are refused at once.
+        Path dir = Files.createTempDirectory(Natives.workDir(), "soft-sign-");
+        try {
+            Path fifo = dir.resolve("fifo");
+            assertEquals(0, new ProcessBuilder("mkfifo", fifo.toString()).start().waitFor());
+            for (Path file : new Path[] {fifo, Path.of("/dev/zero"), Path.of("/dev/urandom"), dir}) {
+                assertStatus(8002, signFile(file), "No File Err!");
+            }
+            byte[] path = bytes(fifo.toString());
+            assertStatus(8002, lib.jniHashFile(path, path.length, 0), "No File Err!");
+
+            // With file_faults preloaded: a read that fails after 64 KiB, and files that shrink or
+            // grow while they are read, give no signature over what was read.
+            if (System.getenv("VEXO_FILE_FAULTS") == null) return;
+            byte[] content = new byte[1_000_000];
+            for (String name : new String[] {"read-fails-at-65536", "shrinks-at-65536", "grows-at-1000000"}) {
+                assertStatus(8002, signFile(Files.write(dir.resolve(name + ".bin"), content)), "No File Err!");
+                assertEquals(0, lib.jniGetPKCS7Data().length, name);
+                // A fresh file for the digest: the signing left the first one cut or grown.
+                byte[] hashed = bytes(Files.write(dir.resolve("hashed-" + name + ".bin"), content).toString());
+                assertStatus(8002, lib.jniHashFile(hashed, hashed.length, 0), "No File Err!");
+            }
+            Path whole = Files.write(dir.resolve("read-fails-at-1000001.bin"), content);
+            assertStatus(0, signFile(whole), "");
+        } finally {
+            try (var files = Files.list(dir)) {
+                for (Path file : (Iterable<Path>) files::iterator) Files.delete(file);
+            }
+            Files.delete(dir);
+        }
+    }
 }

@@ -259,7 +259,13 @@ public final class HardwareToken implements SigningToken {
     private CertificateDetails select(CertificateKind kind) throws VexoException {
         Library.useTokenKind(KIND);
         Library.selectionOwner = null;
-        Library.check(lib.jniSelectCert(kind.code()));
+        int status = lib.jniSelectCert(kind.code());
+        if (status != 0) {
+            // A card that failed part-way is not a card without a certificate.
+            long cardError = Natives.jniGetSelectCardFailure();
+            if (cardError != 0) throw new CardFailedException(cardError, status, Library.message());
+            Library.check(status);
+        }
         Library.selectionOwner = this;
         selectedKind = kind;
         selectedKey = null;

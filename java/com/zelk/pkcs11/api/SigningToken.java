@@ -39,6 +39,7 @@ public interface SigningToken extends AutoCloseable {
      * @return the selected certificate
      * @throws NoCertificateException no certificate of that kind with its private key (on a
      *     hardware token the private keys are seen only after login)
+     * @throws CardFailedException the card or its driver failed while the certificates were read
      * @throws VexoException any other failure the library reports
      */
     CertificateDetails selectCertificate(CertificateKind kind) throws VexoException;
@@ -51,6 +52,7 @@ public interface SigningToken extends AutoCloseable {
      * @return the PKCS#7 signed data, DER
      * @throws BadInputException the data is empty or too large
      * @throws NoCertificateException there is no certificate or key to sign with
+     * @throws CardFailedException the card failed while its certificate was selected
      * @throws VexoException any other failure the library reports
      */
     byte[] sign(byte[] data) throws VexoException;
@@ -62,6 +64,7 @@ public interface SigningToken extends AutoCloseable {
      * @return the PKCS#7 signed data, DER
      * @throws BadInputException the file is missing, empty or too large
      * @throws NoCertificateException there is no certificate or key to sign with
+     * @throws CardFailedException the card failed while its certificate was selected
      * @throws VexoException any other failure the library reports
      */
     byte[] signFile(Path file) throws VexoException;

@@ -1,6 +1,7 @@
 package com.zelk.pkcs11.tool;
 
 import com.zelk.pkcs11.api.BadInputException;
+import com.zelk.pkcs11.api.CardFailedException;
 import com.zelk.pkcs11.api.NoCertificateException;
 import com.zelk.pkcs11.api.NoDriverException;
 import com.zelk.pkcs11.api.NoReaderException;
@@ -24,6 +25,7 @@ final class ExitCode {
     static final int WRONG_PIN = 8;
     static final int PIN_LOCKED = 9;
     static final int NO_CERTIFICATE = 10;
+    static final int CARD_FAILED = 11;
 
     /** For the usage text, in picocli's "code:meaning" form. */
     static final String[] LIST = {
@@ -38,6 +40,7 @@ final class ExitCode {
         "8:wrong PIN or password",
         "9:PIN locked",
         "10:no certificate of that kind",
+        "11:the card or its driver failed while its certificates were read",
     };
 
     static int of(Throwable failure) {
@@ -47,6 +50,7 @@ final class ExitCode {
         if (failure instanceof NoReaderException) return NO_READER;
         if (failure instanceof NoTokenException) return NO_TOKEN;
         if (failure instanceof NoDriverException) return NO_DRIVER;
+        if (failure instanceof CardFailedException) return CARD_FAILED;
         if (failure instanceof NoCertificateException) return NO_CERTIFICATE;
         if (failure instanceof VerificationFailedException) return SIGNATURE_INVALID;
         if (failure instanceof BadInputException) return BAD_INPUT;

@@ -1,10 +1,18 @@
 package com.zelk.pkcs11.tool;
 
+import java.io.FileDescriptor;
+import java.io.FileOutputStream;
 import java.io.IOException;
-import java.io.PrintStream;
+import java.io.OutputStream;
+import java.nio.ByteBuffer;
+import java.nio.channels.FileChannel;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
+import java.nio.file.StandardOpenOption;
+import java.security.SecureRandom;
 import java.util.Base64;
 
 /** Reading inputs and writing results: files, or standard input and output for "-". */
@@ -49,18 +57,70 @@ final class Output {
         return input.equals(STANDARD) ? STANDARD : input + suffix;
     }
 
-    /** Writes a result that is complete in memory, so a failed operation leaves no file behind. */
+    /**
+     * Writes a result that is complete in memory, checking every write. A file is written under a
+     * temporary name in its folder and renamed to its name once it is whole, so a failed write
+     * (a full disk) leaves neither a truncated file nor a changed earlier one; a name that is no
+     * regular file (a device such as /dev/stdout, a FIFO) is written to as it is.
+     */
     static void write(String name, byte[] bytes) throws ToolFailure {
         try {
             if (name.equals(STANDARD)) {
-                PrintStream out = System.out;
-                out.write(bytes);
-                out.flush();
+                writeStandardOutput(bytes);
                 return;
             }
-            Files.write(Path.of(name), bytes);
+            Path target = Path.of(name);
+            if (Files.exists(target) && !Files.isRegularFile(target)) {
+                try (OutputStream out = Files.newOutputStream(target)) {
+                    out.write(bytes);
+                }
+                return;
+            }
+            writeWhole(target, bytes);
         } catch (IOException e) {
             throw new ToolFailure(ExitCode.OTHER_FAILURE, name + ": cannot be written (" + e.getMessage() + ")");
         }
     }
+
+    /** Standard output as bytes; a write that fails (a full disk, a closed pipe) is an error. */
+    static void writeStandardOutput(byte[] bytes) throws IOException {
+        System.out.flush();
+        if (System.out.checkError()) throw new IOException("standard output failed");
+        // Not through System.out, which swallows write errors.
+        FileOutputStream out = new FileOutputStream(FileDescriptor.out);
+        out.write(bytes);
+        out.flush();
+    }
+
+    private static void writeWhole(Path target, byte[] bytes) throws IOException {
+        Path temporary = newFileBeside(target);
+        try {
+            try (FileChannel channel = FileChannel.open(temporary, StandardOpenOption.WRITE)) {
+                ByteBuffer buffer = ByteBuffer.wrap(bytes);
+                while (buffer.hasRemaining()) channel.write(buffer);
+                // A full disk may only show when the data reaches it.
+                channel.force(true);
+            }
+            Files.move(temporary, target, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+        } catch (IOException | RuntimeException e) {
+            Files.deleteIfExists(temporary);
+            throw e;
+        }
+    }
+
+    /** A new empty file in the target's folder under a name of its own, with the permissions any new file gets. */
+    private static Path newFileBeside(Path target) throws IOException {
+        Path folder = target.toAbsolutePath().getParent();
+        for (int attempt = 0;; attempt++) {
+            Path candidate =
+                    folder.resolve("." + target.getFileName() + "." + Long.toHexString(RANDOM.nextLong()) + ".tmp");
+            try {
+                return Files.createFile(candidate);
+            } catch (FileAlreadyExistsException e) {
+                if (attempt == 100) throw e;
+            }
+        }
+    }
+
+    private static final SecureRandom RANDOM = new SecureRandom();
 }

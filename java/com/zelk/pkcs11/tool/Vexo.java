@@ -2,6 +2,7 @@ package com.zelk.pkcs11.tool;
 
 import java.io.PrintWriter;
 import java.util.ArrayList;
+import java.util.HashSet;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -66,27 +67,66 @@ public final class Vexo implements Runnable {
             sub.getCommandSpec().usageMessage().exitCodeListHeading("%nExit codes:%n").exitCodeList(exitCodes);
         }
         try {
-            return commandLine.execute(args);
+            int exit = commandLine.execute(args);
+            return withStandardOutputChecked(commandLine, exit);
         } catch (LinkageError e) {
             reportFailure(null, "the native library VEXOPKCS11JNIV3 cannot be loaded (" + e.getMessage() + ")");
             return ExitCode.OTHER_FAILURE;
         }
     }
 
-    /** A usage error; arguments that were not understood are named only when they look like options. */
+    /**
+     * What was printed reached standard output: a write that failed there (a full disk, /dev/full)
+     * makes a run that succeeded end with a failure, since its result is lost.
+     */
+    private static int withStandardOutputChecked(CommandLine commandLine, int exit) {
+        commandLine.getOut().flush();
+        System.out.flush();
+        if (!System.out.checkError()) return exit;
+        reportFailure(null, "standard output cannot be written");
+        return exit == ExitCode.SUCCESS ? ExitCode.OTHER_FAILURE : exit;
+    }
+
+    /**
+     * A usage error. An argument that was not understood is never repeated, since it may be a
+     * secret given by mistake (-pS3cr3t): unmatched ones are only counted as options or values, and
+     * any argument the parser's message quotes is left out of it; option and command names stay.
+     */
     private static int usageFailure(ParameterException failure, String[] args) {
         CommandLine line = failure.getCommandLine();
         String message = failure.getMessage();
         if (failure instanceof UnmatchedArgumentException unmatched) {
             List<String> shown = new ArrayList<>();
             for (String arg : unmatched.getUnmatched()) {
-                shown.add(arg.startsWith("-") ? arg.split("=", 2)[0] : "(a value, not shown)");
+                shown.add(arg.startsWith("-") ? "(an option, not shown)" : "(a value, not shown)");
             }
             message = "not understood: " + String.join(", ", shown);
+        } else {
+            message = withoutArguments(message, args, knownNames(line.getCommandSpec().root()));
         }
         reportFailure(line.getCommandName(), message);
         line.getErr().println("Try '" + line.getCommandSpec().qualifiedName() + " --help' for the options.");
         return ExitCode.USAGE;
+    }
+
+    private static String withoutArguments(String message, String[] args, Set<String> known) {
+        for (String arg : args) {
+            List<String> parts = new ArrayList<>(List.of(arg));
+            if (arg.contains("=")) parts.addAll(List.of(arg.split("=", 2)));
+            for (String part : parts) {
+                if (part.isEmpty() || known.contains(part)) continue;
+                message = message.replace("'" + part + "'", "(an argument, not shown)");
+            }
+        }
+        return message;
+    }
+
+    /** The names of every command and option the tool has. */
+    private static Set<String> knownNames(CommandSpec command) {
+        Set<String> names = new HashSet<>(command.names());
+        names.addAll(command.optionsMap().keySet());
+        for (CommandLine sub : command.subcommands().values()) names.addAll(knownNames(sub.getCommandSpec()));
+        return names;
     }
 
     static void reportFailure(String command, String message) {

@@ -33,6 +33,7 @@ final class Tool {
         private final Map<String, String> environment = new HashMap<>();
         private final List<String> prefix = new ArrayList<>();
         private Path stdin;
+        private File stdout;
         private final Path work;
 
         Run(Path work) {
@@ -50,6 +51,31 @@ final class Tool {
             return this;
         }
 
+        /** Sends standard output to a file of its own, such as /dev/full, instead of collecting it. */
+        Run stdoutTo(Path file) {
+            stdout = file.toFile();
+            return this;
+        }
+
+        /**
+         * Runs the tool with a small tmpfs of the run's own mounted over the folder (in a mount
+         * namespace of its own), after a shell command that may put files there; then lists the
+         * folder into folder.listing, and copies each file into folder.NAME, where the test can see
+         * them once the mount is gone.
+         */
+        Run onSmallTmpfs(Path folder, String before) {
+            String script = String.join("\n",
+                    "/usr/bin/mount -t tmpfs -o size=64k vexo-test \"$0\" || exit 99",
+                    before,
+                    "\"$@\"; rc=$?",
+                    "/usr/bin/ls -A \"$0\" > \"$0.listing\"",
+                    "for f in \"$0\"/* \"$0\"/.[!.]*; do [ -f \"$f\" ] && /usr/bin/cp \"$f\" \"$0.${f##*/}\"; done",
+                    "exit $rc");
+            prefix.addAll(List.of("/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/bash", "-c", script,
+                    folder.toString()));
+            return this;
+        }
+
         /** Opens a file as descriptor 3 of the tool's process (through a shell that then runs it). */
         Run fd3(Path file) {
             prefix.addAll(List.of("/bin/bash", "-c", "exec 3<\"$1\"; shift; exec \"$@\"", "bash", file.toString()));
@@ -63,7 +89,7 @@ final class Tool {
             Path out = Files.createTempFile(work, "out", ".bin");
             Path err = Files.createTempFile(work, "err", ".txt");
             ProcessBuilder builder = new ProcessBuilder(command).directory(work.toFile())
-                    .redirectOutput(out.toFile()).redirectError(err.toFile())
+                    .redirectOutput(stdout != null ? stdout : out.toFile()).redirectError(err.toFile())
                     .redirectInput(stdin != null ? stdin.toFile() : new File("/dev/null"));
             builder.environment().clear();
             builder.environment().putAll(environment);

@@ -64,6 +64,9 @@ class ToolCardTest {
                 Arguments.of("fake", "jni/scenarios/no-token.p11", "1234", 5, "no token found in the reader (status 1: "
                         + "No Token!)"),
                 Arguments.of("none", null, "1234", 6, "(status 8001: No VEXOPKCS11V3.dll Pkcs11 driver!)"),
+                // Not "no certificate": the card failed while its keys were searched.
+                Arguments.of("fake", "api/scenarios/card-removed.p11", "1234", 11, "the card failed while its "
+                        + "certificates were read (CKR_DEVICE_REMOVED, 0x32) (status 32769: No Cert!!)"),
                 Arguments.of("no reader", null, "1234", 4, "no card reader is attached"));
     }
 

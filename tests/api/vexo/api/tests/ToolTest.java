@@ -285,6 +285,16 @@ class ToolTest {
                         "a PIN or password on the command line is refused (pass:)"),
                 Arguments.of(List.of("sign", "--p12", p12, "--pin-source", SECRET, data), 2, "not a PIN source"),
                 Arguments.of(List.of("sign", "--p12", p12, data, SECRET), 2, "(a value, not shown)"),
+                // An argument that is not understood may be a secret given by mistake: never repeated.
+                Arguments.of(List.of("sign", "-p" + SECRET), 2, "Missing required parameter"),
+                Arguments.of(List.of("sign", "-p" + SECRET, data), 2, "not understood: (an option, not shown)"),
+                Arguments.of(List.of("sign", "--p12", p12, "-p" + SECRET, data), 2, "(an option, not shown)"),
+                Arguments.of(List.of("sign", "--p12", p12, "--" + SECRET + "=x", data), 2, "(an option, not shown)"),
+                Arguments.of(List.of("sign", "--p12", p12, "--outform", SECRET, data), 2,
+                        "(an argument, not shown)"),
+                Arguments.of(List.of("sign", "--p12", p12, "--outform=" + SECRET, data), 2,
+                        "(an argument, not shown)"),
+                Arguments.of(List.of("cert", "--kind", SECRET), 2, "(an argument, not shown)"),
                 Arguments.of(List.of("sign", "--p12", p12, data), 2, "no terminal to ask for the PIN"),
                 Arguments.of(List.of("sign", "--p12", p12, "--pin-source", "stdin", "-"), 2,
                         "the data and the PIN cannot both come from stdin"),
@@ -308,6 +318,63 @@ class ToolTest {
         assertExit(exit, result);
         assertTrue(result.stderr().contains(message), result::describe);
         assertFalse(result.stderr().contains(SECRET) || result.out().contains(SECRET), result::describe);
+    }
+
+    /** A signature of data larger than the small tmpfs the result goes to. */
+    Tool.Run signingLargeData(Path folder) throws Exception {
+        Path large = temp.resolve("large.bin");
+        byte[] bytes = new byte[200_000];
+        new java.util.Random(7).nextBytes(bytes);
+        Files.write(large, bytes);
+        Files.createDirectories(folder);
+        return tool().env("P12_PASSWORD", "modern-pass").onSmallTmpfs(folder, "echo earlier > \"$0/out.p7s\"");
+    }
+
+    @Test
+    void aFullDiskEndsWith1AndLeavesNoPartialFileNorAChangedEarlierOne() throws Exception {
+        Path folder = temp.resolve("full");
+        Tool.Result result = signingLargeData(folder).run("sign", "--p12", p12().toString(), "--pin-source",
+                "env:P12_PASSWORD", "-o", folder.resolve("out.p7s").toString(), temp.resolve("large.bin").toString());
+        assertExit(1, result);
+        assertTrue(result.stderr().contains("out.p7s: cannot be written"), result::describe);
+        // Only the earlier file, as it was: no temporary file left, no truncated result.
+        assertEquals("out.p7s\n", Files.readString(temp.resolve("full.listing")), result::describe);
+        assertArrayEquals("earlier\n".getBytes(StandardCharsets.US_ASCII), Files.readAllBytes(temp.resolve("full.out.p7s")));
+
+        // The same folder with room enough: the result replaces the earlier file whole.
+        Path small = data();
+        Tool.Result fits = signingLargeData(folder).run("sign", "--p12", p12().toString(), "--pin-source",
+                "env:P12_PASSWORD", "-o", folder.resolve("out.p7s").toString(), small.toString());
+        assertExit(0, fits);
+        assertEquals("out.p7s\n", Files.readString(temp.resolve("full.listing")), fits::describe);
+        Path signed = temp.resolve("full.out.p7s");
+        Tool.Result verified = tool().run("verify", "--noverify", signed.toString());
+        assertExit(0, verified);
+    }
+
+    static Stream<Arguments> standardOutputResults() {
+        return Stream.of(Arguments.of("sign -o -"), Arguments.of("sign --outform PEM"), Arguments.of("digest"),
+                Arguments.of("verify -o -"), Arguments.of("verify"), Arguments.of("envelope -o -"));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("standardOutputResults")
+    void aResultThatCannotReachStandardOutputEndsNonZero(String command) throws Exception {
+        Path signed = temp.resolve("signed.p7s");
+        assertExit(0, tool().env("P12_PASSWORD", "modern-pass").run("sign", "--p12", p12().toString(), "--pin-source",
+                "env:P12_PASSWORD", "-o", signed.toString(), data().toString()));
+        List<String> args = new ArrayList<>(List.of(command.split(" ")));
+        switch (args.get(0)) {
+            case "sign" -> args.addAll(List.of("--p12", p12().toString(), "--pin-source", "env:P12_PASSWORD", "-"));
+            case "verify" -> args.addAll(List.of("--noverify", signed.toString()));
+            case "envelope" -> args.addAll(List.of("-r", Fixtures.softToken("signer.crt").toString(), "-"));
+            default -> args.add(data().toString());
+        }
+        Tool.Run run = tool().env("P12_PASSWORD", "modern-pass").stdin(Files.readAllBytes(data()));
+        // Each writes its result, or its report, to standard output; there the disk is full.
+        Tool.Result result = run.stdoutTo(Path.of("/dev/full")).run(args.toArray(String[]::new));
+        assertEquals(1, result.exit(), result::describe);
+        assertTrue(result.stderr().contains("cannot be written"), result::describe);
     }
 
     @Test

@@ -17,8 +17,8 @@ package com.zelk.pkcs11.intf.jni;
  *
  * <p>Arguments: each byte array is passed with a length n; the library copies its first n bytes (a
  * negative n counts as 0, one beyond the array as the array's length, a null array as absent). Data
- * arguments are used whole, zero bytes included; text arguments (PINs, paths, base64 texts, keys)
- * end at their first zero byte.
+ * arguments and keys are used whole, zero bytes included (a triple-DES key is its first 24 bytes);
+ * text arguments (PINs, paths, base64 texts) end at their first zero byte.
  *
  * <p>Besides the codes each native lists, every operation may answer 36928 "not enough memory!!"
  * or 36929 "internal error!!"; the library's state stays consistent and the next call works.
@@ -84,8 +84,10 @@ public class lib {
      * @return 0; hardware token: 36897 "PINCode Error!!" (wrong PIN), 36896 "PINCode Lock!!" (locked
      *     PIN), 36898 "no slot!!" (no card detected since the last logout), 36900 "no para login pwd!!",
      *     36870 with the token layer's text for any other failure; software token: 32868 "PKCS12 File
-     *     Error!" or "PKCS12 File Path Error!" (no path, file not opened, path too long), 32869 "PKCS12
-     *     PWD is NULL Error!", 32870 "PKCS12 Parse Error!", 32871 "PKCS12 PINCode Error!" (wrong
+     *     Error!" or "PKCS12 File Path Error!" (no path, file not opened, not a regular file, not
+     *     read whole, path too long), 32869 "PKCS12 PWD is NULL Error!", 32870 "PKCS12 Parse Error!"
+     *     (also a file whose key derivations would hold the login for more than about ten
+     *     seconds, refused before any is done), 32871 "PKCS12 PINCode Error!" (wrong
      *     password; no key or certificate is kept afterwards). Any software-token login loads the
      *     crypto library's tables, which verification and triple DES need.
      */
@@ -272,8 +274,10 @@ public class lib {
      *
      * @param path the file's path (text)
      * @param pathLength the number of bytes of {@code path} to use
-     * @return 0; 8002 "No File Err!" (missing, unreadable or empty file); 36930 "File too large Err!";
-     *     otherwise the codes of {@link #jniSignPKCS7(byte[], int)}
+     * @return 0; 8002 "No File Err!" (missing, unreadable or empty file, anything but a regular file
+     *     such as a folder, device or FIFO, or a file that a read fails in or that shrinks or grows
+     *     while it is read: no signature over part of a file); 36930 "File too large Err!"; otherwise
+     *     the codes of {@link #jniSignPKCS7(byte[], int)}
      */
     public static native int jniSignPKCS7ByFile(byte[] path, int pathLength);
     /**
@@ -397,8 +401,10 @@ public class lib {
      * @param data the data (used whole, zero bytes included; may be empty)
      * @param dataLength the number of bytes of {@code data} to envelope
      * @return 0; 36900 "input para error!!" (no certificate text); 32786 "openssl d2i_X509 error!!"
-     *     or "openssl PKCS7_new error!!"; 32787 with the failing step's message when the enveloping
-     *     cannot be completed (for example a recipient key that cannot encrypt the content key)
+     *     or "openssl PKCS7_new error!!"; 36930 "encryptdata too large!!" (data of about 1.5 GiB or
+     *     more, whose result could not fit one Java array, refused before it is read); 32787 with the
+     *     failing step's message when the enveloping cannot be completed (for example a recipient key
+     *     that cannot encrypt the content key)
      */
     public static native int jniCertEncrypt(byte[] base64Cert, int certLength, byte[] data, int dataLength);
     /**
@@ -430,7 +436,9 @@ public class lib {
      * @param path the file's path (text)
      * @param pathLength the number of bytes of {@code path} to use
      * @param unused accepted and without effect
-     * @return 0; 8002 "No File Err!" (missing, unreadable or empty file)
+     * @return 0; 8002 "No File Err!" (missing, unreadable or empty file, anything but a regular
+     *     file such as a folder, device or FIFO, or a file that a read fails in or that shrinks or
+     *     grows while it is read)
      */
     public static native int jniHashFile(byte[] path, int pathLength, int unused);
     /**
@@ -451,7 +459,9 @@ public class lib {
      * @param keyLength the number of bytes of {@code key} to use
      * @param data the data (used whole, zero bytes included)
      * @param dataLength the number of bytes of {@code data} to encrypt
-     * @return 0; 36898 "No init crypto!!"; 36900 "no encrypt data!!"; 36875 with the failing step's message
+     * @return 0; 36898 "No init crypto!!"; 36900 "no encrypt data!!"; 36930 "encryptdata too large!!"
+     *     (data of about 1.5 GiB or more, whose ciphertext text could not fit one Java array, refused
+     *     before it is read); 36875 with the failing step's message
      */
     public static native int jniSymEncrypt(byte[] key, int keyLength, byte[] data, int dataLength);
     /**
@@ -466,7 +476,8 @@ public class lib {
      * @param base64Text the base64 ciphertext (text)
      * @param textLength the number of bytes of {@code base64Text} to use
      * @return 0; 36898 "No init crypto!!"; 36900 "no decrypt data!!" or "input base64 decrypt data
-     *     error!!" (the text is not base64); 36876 with the failing step's message (a wrong key or
+     *     error!!" (the text is not base64); 36930 "decryptdata too large!!" (a plaintext whose text
+     *     could not fit one Java array); 36876 with the failing step's message (a wrong key or
      *     damaged data: "openssl EVP_DecryptFinal_ex error!!")
      */
     public static native int jniSymDecrypt(byte[] key, int keyLength, byte[] base64Text, int textLength);

@@ -284,4 +284,108 @@ public final class Natives {
      * @return the DER of the signed data
      */
     public static native byte[] jniGetFormSignedData();
+
+    // Certificate selection: the card's own failure, told apart from a card without a certificate.
+
+    /**
+     * The Cryptoki return value ({@code CKR_...}) with which the card or its driver failed during
+     * the last {@link com.zelk.pkcs11.intf.jni.lib#jniSelectCert(int)} on a hardware token: the
+     * first such answer while the token's certificates and keys were listed and read, for example
+     * {@code 0x32} ({@code CKR_DEVICE_REMOVED}) or {@code 0x30} ({@code CKR_DEVICE_ERROR}). 0 when
+     * the card answered every call, when the last selection was on the software token, and before
+     * any selection.
+     *
+     * <p>The selection keeps its own status: a card that fails part-way through its certificates
+     * still gives 32769 "No Cert!!" when nothing suitable was read (or 36899 when the certificates
+     * could not be listed at all); this value tells that failure from a card that holds no
+     * certificate of the kind. Answers about one object only (an attribute that is sensitive, not
+     * of that object, or too large) are no card failure.
+     *
+     * <p>A kept value: it may be read any number of times until the next selection. It sets no
+     * status or message ({@code jniGetErrorCode} and {@code jniGetErrorMsg} keep those of the last
+     * operation).
+     *
+     * @return the card's failure as an unsigned 32-bit value, or 0
+     */
+    public static native long jniGetSelectCardFailure();
+
+    // Files in blocks: signing, verification and enveloping from file to file in constant memory,
+    // whatever the size, with the progress of the running one.
+
+    /**
+     * Signs a file into a signature file with the current token, as {@link #jniSignInForm} signs
+     * data, reading it in blocks: the same form gives the same bytes as {@link #jniSignInForm} over
+     * the file's content. Attached, the content is read twice (digested, then copied and digested
+     * again); a file that changed in between is refused. The signature file appears under its name
+     * only when complete (written under a temporary name beside it, then renamed). Nothing is kept.
+     *
+     * @param in the content file's path, in the system's file name encoding
+     * @param inLength the number of bytes of {@code in} that count
+     * @param out the signature file's path
+     * @param outLength the number of bytes of {@code out} that count
+     * @param detached leave the content out of the signed data
+     * @param signedAttributes sign the CAdES-BES attributes
+     * @param includeChain include the token's other certificates
+     * @param pem write PEM ("PKCS7", lines of 64 characters) rather than DER
+     * @return 0; the refusals of {@code jniSignPKCS7} in its order; 8002 "No File Err!" for a
+     *     missing or empty file; 36865 with the crypto library's or the token's text; 36944 when
+     *     the file fails or changes part-way or the output cannot be written
+     */
+    public static native int jniSignFileToFile(byte[] in, int inLength, byte[] out, int outLength, boolean detached,
+            boolean signedAttributes, boolean includeChain, boolean pem);
+
+    /**
+     * Checks the signed data in a file signer by signer, as {@link #jniCheckSignedData} does,
+     * reading it once in blocks: DER, BER with indefinite lengths, or either as PEM. The report is
+     * kept for the signer getters as after {@link #jniCheckSignedData}, without content:
+     * {@link #jniGetCheckedContent()} then returns an empty array.
+     *
+     * @param signature the signature file's path
+     * @param signatureLength the number of bytes of {@code signature} that count
+     * @param content where the content inside goes (written under a temporary name, renamed once
+     *     whole), or null to digest it only
+     * @param contentLength the number of bytes of {@code content} that count
+     * @param detached the detached content's file, or null
+     * @param detachedLength the number of bytes of {@code detached} that count
+     * @return the statuses of {@link #jniCheckSignedData}; 8002 "No File Err!" for a file that
+     *     cannot be opened; 36879 also when its certificates and signers take more than 16 MiB;
+     *     36944 when a file fails or changes part-way or the content cannot be written
+     */
+    public static native int jniCheckSignedDataFile(byte[] signature, int signatureLength, byte[] content,
+            int contentLength, byte[] detached, int detachedLength);
+
+    /**
+     * Envelopes a file for the holder of a certificate into a file, in blocks, as
+     * {@code lib.jniCertEncrypt} envelopes data: PKCS#7 enveloped data with des-ede3-cbc under a
+     * fresh content key. The output appears under its name only when complete. Nothing is kept.
+     *
+     * @param certificate the recipient's certificate, DER
+     * @param certificateLength the number of bytes of {@code certificate} that count
+     * @param in the content file's path
+     * @param inLength the number of bytes of {@code in} that count
+     * @param out the enveloped data's path
+     * @param outLength the number of bytes of {@code out} that count
+     * @param pem write PEM ("PKCS7") rather than DER
+     * @return 0; 36900 for no certificate; 32786 for one that cannot be read; 32787 when a step of
+     *     the enveloping fails; 8002 "No File Err!" for an input that cannot be opened; 36944 when
+     *     it fails or changes part-way or the output cannot be written
+     */
+    public static native int jniEnvelopeFileToFile(byte[] certificate, int certificateLength, byte[] in, int inLength,
+            byte[] out, int outLength, boolean pem);
+
+    /**
+     * The bytes the running (or last) file-to-file operation has read. Read without waiting for the
+     * operation, from any thread; sets no status.
+     *
+     * @return the bytes read so far
+     */
+    public static native long jniGetFileProgressDone();
+
+    /**
+     * The bytes the running (or last) file-to-file operation reads in all (an attached signature
+     * reads its content twice). Read without waiting; sets no status.
+     *
+     * @return the bytes it reads in all, 0 before the operation knows
+     */
+    public static native long jniGetFileProgressTotal();
 }

@@ -1,0 +1,169 @@
+#include "main/pkcs7/sign_stream.hpp"
+
+#include <openssl/cms.h>
+#include <openssl/evp.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "main/pkcs7/cms_holders.hpp"
+#include "main/pkcs7/signed_data_layout.hpp"
+#include "state/status_codes.hpp"
+#include "util/der_length.hpp"
+#include "util/file_pass.hpp"
+
+namespace vexo {
+namespace {
+
+constexpr unsigned char kSequence = 0x30;
+constexpr unsigned char kExplicit0 = 0xA0;
+constexpr unsigned char kOctetString = 0x04;
+
+int FailPass(Operation& op, FilePassEnd end) {
+    if (end == FilePassEnd::cannotOpen) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
+    return op.Fail(status::fileStreamFailed, end == FilePassEnd::changed ? msg::fileChanged : msg::fileReadFailed);
+}
+
+bool Encode(CMS_ContentInfo* cms, std::vector<unsigned char>& der) {
+    const int length = i2d_CMS_ContentInfo(cms, nullptr);
+    if (length <= 0) return false;
+    der.resize(static_cast<std::size_t>(length));
+    unsigned char* cursor = der.data();
+    return i2d_CMS_ContentInfo(cms, &cursor) == length;
+}
+
+// The DER of attached signed data as the bytes around its content, from the encoding of the same
+// signed data without it: every enclosing length made anew for a content of any size.
+struct Frame {
+    std::vector<unsigned char> prefix;
+    std::vector<unsigned char> suffix;
+};
+
+bool FrameContent(const std::vector<unsigned char>& der, std::uint64_t contentLength, Frame& frame) {
+    SignedDataLayout layout;
+    if (!ReadSignedDataLayout(der.data(), der.size(), DerHeaderRules::strict, layout) ||
+        layout.contentInfo.end != der.size() || layout.hasContent)
+        return false;
+    const DerElement& inner = layout.innerContentInfo;
+    const DerElement& signedData = layout.signedData;
+    const std::uint64_t octets = DerElementSize64(contentLength);
+    const std::uint64_t innerLength = inner.contentLength() + DerElementSize64(octets);
+    const std::uint64_t signedDataLength =
+        (inner.start - signedData.contentStart) + DerElementSize64(innerLength) + (signedData.end - inner.end);
+    const std::uint64_t explicitLength = DerElementSize64(signedDataLength);
+    const std::uint64_t outerLength = layout.contentType.size() + DerElementSize64(explicitLength);
+
+    std::vector<unsigned char>& out = frame.prefix;
+    AppendDerHeader64(out, kSequence, outerLength);
+    out.insert(out.end(), der.begin() + layout.contentType.start, der.begin() + layout.contentType.end);
+    AppendDerHeader64(out, kExplicit0, explicitLength);
+    AppendDerHeader64(out, kSequence, signedDataLength);
+    out.insert(out.end(), der.begin() + signedData.contentStart, der.begin() + inner.start);
+    AppendDerHeader64(out, kSequence, innerLength);
+    out.insert(out.end(), der.begin() + inner.contentStart, der.begin() + inner.end);
+    AppendDerHeader64(out, kExplicit0, octets);
+    AppendDerHeader64(out, kOctetString, contentLength);
+    frame.suffix.assign(der.begin() + inner.end, der.begin() + signedData.end);
+    return true;
+}
+
+// The digest the chain's digest filter has reached, without ending the filter's own.
+bool CurrentDigest(BIO* chain, std::vector<unsigned char>& digest) {
+    BIO* filter = BIO_find_type(chain, BIO_TYPE_MD);
+    EVP_MD_CTX* running = nullptr;
+    if (!filter || BIO_get_md_ctx(filter, &running) <= 0 || !running) return false;
+    const Owned<EVP_MD_CTX> copy(EVP_MD_CTX_new());
+    unsigned int length = 0;
+    digest.resize(EVP_MAX_MD_SIZE);
+    if (!copy || !EVP_MD_CTX_copy_ex(copy.get(), running) || !EVP_DigestFinal_ex(copy.get(), digest.data(), &length))
+        return false;
+    digest.resize(length);
+    return true;
+}
+
+}  // namespace
+
+int SignFileToFile(Operation& op, const Signer& signer, const char* inPath, const char* outPath, SignatureForm form,
+                   FileForm outForm, ProgressCounter& progress) {
+    if (signer.refusedBeforeData) return op.Fail(signer.refusedBeforeData->status, signer.refusedBeforeData->message);
+    const std::int64_t size = SizeOfFile(inPath);
+    if (size <= 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
+    if (signer.refusedAfterData) return op.Fail(signer.refusedAfterData->status, signer.refusedAfterData->message);
+    if (!signer.cert || !signer.key) return op.Fail(status::noCert, msg::noCertOrKey);
+    const std::uint64_t length = static_cast<std::uint64_t>(size);
+    progress.Start(form.detached ? length : 2 * length);
+
+    // As SignWithForm builds it, with the content left out: the content only passes through the
+    // digest here, and is framed into the encoding afterwards.
+    const unsigned int common = CMS_BINARY | CMS_NOSMIMECAP;
+    const unsigned int flags = common | CMS_PARTIAL | CMS_DETACHED;
+    const unsigned int signerFlags = common | (form.signedAttributes ? CMS_CADES : CMS_NOATTR);
+    Owned<CMS_ContentInfo> cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, flags));
+    if (!cms) return op.FailWithCryptoError(status::signFailed);
+    if (!CMS_add1_signer(cms.get(), signer.cert, signer.key, EVP_sha256(), signerFlags))
+        return op.FailWithCryptoError(status::signFailed);
+    if (form.includeChain) {
+        for (X509* cert : signer.chain) {
+            if (X509_cmp(cert, signer.cert) == 0) continue;  // inside already
+            if (!CMS_add1_cert(cms.get(), cert)) return op.FailWithCryptoError(status::signFailed);
+        }
+    }
+    const Owned<BIO> digest(CMS_dataInit(cms.get(), nullptr));
+    if (!digest) return op.FailWithCryptoError(status::signFailed);
+    bool digested = true;
+    std::uint64_t seen = 0;
+    const FilePassEnd first = PassOverFile(
+        inPath,
+        [&](const unsigned char* block, std::size_t n) {
+            digested = BIO_write(digest.get(), block, static_cast<int>(n)) == static_cast<int>(n);
+            return digested;
+        },
+        &seen, progress);
+    if (!digested) return op.FailWithCryptoError(status::signFailed);
+    if (first != FilePassEnd::complete) return FailPass(op, first);
+    if (seen != length) return op.Fail(status::fileStreamFailed, msg::fileChanged);
+    std::vector<unsigned char> signedDigest;
+    if (!form.detached && !CurrentDigest(digest.get(), signedDigest)) return op.FailWithCryptoError(status::signFailed);
+    if (!CMS_dataFinal(cms.get(), digest.get())) return op.FailWithCryptoError(status::signFailed);
+    std::vector<unsigned char> der;
+    if (!Encode(cms.get(), der)) return op.FailWithCryptoError(status::signFailed);
+
+    EncodedFileWriter out(outForm, "PKCS7");
+    if (!out.open(outPath)) return op.Fail(status::fileStreamFailed, msg::outputNotWritten);
+    if (form.detached) {
+        if (!out.write(der.data(), der.size()) || !out.commit())
+            return op.Fail(status::fileStreamFailed, msg::outputNotWritten);
+        return op.Ok();
+    }
+
+    Frame frame;
+    if (!FrameContent(der, length, frame)) return op.Fail(status::signFailed, msg::signDataFinal);
+    if (!out.write(frame.prefix.data(), frame.prefix.size()))
+        return op.Fail(status::fileStreamFailed, msg::outputNotWritten);
+    // The bytes copied are digested again: they must be those that were signed.
+    const Owned<EVP_MD_CTX> again(EVP_MD_CTX_new());
+    if (!again || !EVP_DigestInit_ex(again.get(), EVP_sha256(), nullptr))
+        return op.FailWithCryptoError(status::signFailed);
+    bool written = true;
+    const FilePassEnd second = PassOverFile(
+        inPath,
+        [&](const unsigned char* block, std::size_t n) {
+            written = out.write(block, n);
+            return written && EVP_DigestUpdate(again.get(), block, n);
+        },
+        &seen, progress);
+    if (!written) return op.Fail(status::fileStreamFailed, msg::outputNotWritten);
+    if (second != FilePassEnd::complete) return FailPass(op, second);
+    std::vector<unsigned char> copiedDigest(EVP_MAX_MD_SIZE);
+    unsigned int copiedLength = 0;
+    if (!EVP_DigestFinal_ex(again.get(), copiedDigest.data(), &copiedLength))
+        return op.FailWithCryptoError(status::signFailed);
+    copiedDigest.resize(copiedLength);
+    if (seen != length || copiedDigest != signedDigest) return op.Fail(status::fileStreamFailed, msg::fileChanged);
+    if (!out.write(frame.suffix.data(), frame.suffix.size()) || !out.commit())
+        return op.Fail(status::fileStreamFailed, msg::outputNotWritten);
+    return op.Ok();
+}
+
+}  // namespace vexo
