@@ -103,22 +103,4 @@ jbyteArray HandOverToJava(JNIEnv* env, std::vector<unsigned char>& field, TextKi
     return array;
 }
 
-jbyteArray HandOverToJava(JNIEnv* env, ResultStorage& storage, HandedText& field, TextKind kind) {
-    // A handed-over text is base64 the library made, whole and without zero bytes: it goes as it
-    // is, without a search for a terminator through what may be megabytes.
-    std::optional<jsize> n = JavaLength(field.size());
-    if (!n) {
-        // The operations refuse results this long; one that got here anyway can never be taken,
-        // and is none (getters never return null).
-        storage.KeepAsSpare(field, kind);
-        n = 0;
-    }
-    jbyteArray array = env->NewByteArray(*n);
-    if (array && *n > 0) env->SetByteArrayRegion(array, 0, *n, reinterpret_cast<const jbyte*>(field.data()));
-    // Without an array (the VM is out of memory) the text stays for a later call.
-    // Its storage may serve the next large result.
-    if (array) storage.KeepAsSpare(field, kind);
-    return array;
-}
-
 }  // namespace vexo::jni

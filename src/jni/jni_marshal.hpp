@@ -64,6 +64,7 @@ class JavaArraySource final : public ByteSource {
 public:
     JavaArraySource(JNIEnv* env, jbyteArray array, jint length);
     std::size_t size() const override { return size_; }
+    bool present() const override { return array_ != nullptr; }
     void CopyOut(std::size_t offset, std::size_t n, unsigned char* out) const override;
 
 private:
@@ -81,9 +82,5 @@ jbyteArray BytesToJava(JNIEnv* env, const std::vector<unsigned char>& bytes);
 // Hands bytes over whole: the field is emptied (and its memory let go, wiped first for a
 // plaintext) once Java holds its copy.
 jbyteArray HandOverToJava(JNIEnv* env, std::vector<unsigned char>& field, TextKind kind);
-// Hands a result over whole (it holds no zero byte): the field is emptied once Java holds its copy,
-// and its storage (wiped first for a plaintext) may serve the next large result. A text longer
-// than any Java array is released and Java gets an empty array.
-jbyteArray HandOverToJava(JNIEnv* env, ResultStorage& storage, HandedText& field, TextKind kind);
 
 }  // namespace vexo::jni

@@ -60,6 +60,8 @@ jint RunOperation(Publish mode, Body&& body, jint fallback = 0) {
     } catch (...) {
         result = detail::ReportException(op, std::current_exception());
     }
+    // Nothing large stays resident between calls.
+    library.results.storage.LetGoBeyondCap();
     if (!result) return fallback;
     PublishResult(library.report, mode, *result, op.message());
     return *result;
@@ -93,14 +95,15 @@ Result RunOperationGetter(Publish mode, Body&& body, Result fallback = Result())
         value = fallback;
         result = detail::ReportException(op, std::current_exception());
     }
+    library.results.storage.LetGoBeyondCap();
     PublishResult(library.report, mode, result, op.message());
     return value;
 }
 
 // Keeps an operation's handed-over result in its field when the operation succeeded; a failure
 // leaves the previous text in place. Returns the operation's result.
-inline int KeepOnSuccess(int result, ResultStorage& storage, HandedText& field, HandedText&& text, TextKind kind) {
-    if (result == status::ok) storage.Replace(field, std::move(text), kind);
+inline int KeepOnSuccess(int result, ResultStorage& storage, HandedText& field, HandedText&& text) {
+    if (result == status::ok) storage.Replace(field, std::move(text));
     return result;
 }
 

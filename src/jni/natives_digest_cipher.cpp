@@ -5,6 +5,7 @@
 
 #include "com_zelk_pkcs11_intf_jni_lib.h"
 
+#include "jni/java_text_sink.hpp"
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
 #include "main/crypto/digest.hpp"
@@ -17,6 +18,7 @@ using vexo::jni::ArgumentBuffer;
 using vexo::jni::ArrayView;
 using vexo::jni::HandOverToJava;
 using vexo::jni::JavaArraySource;
+using vexo::jni::JavaTextSink;
 using vexo::jni::KeepOnSuccess;
 using vexo::jni::Publish;
 using vexo::jni::RunGetter;
@@ -35,8 +37,7 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniHash(JNIEnv* env, jc
             const ArrayView view(env, data, length);
             result = vexo::HashData(op, view.bytes(), static_cast<std::int64_t>(view.size()), digest);
         }
-        return KeepOnSuccess(result, lib.results.storage, lib.results.hashedData, std::move(digest),
-                             vexo::TextKind::ordinary);
+        return KeepOnSuccess(result, lib.results.storage, lib.results.hashedData, vexo::HandedText(std::move(digest)));
     });
 }
 
@@ -46,15 +47,13 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniHashFile(JNIEnv* env
         const ArgumentBuffer pathText(env, path, length);
         std::string digest;
         const int result = vexo::HashFile(op, pathText.text(), digest);
-        return KeepOnSuccess(result, lib.results.storage, lib.results.hashedData, std::move(digest),
-                             vexo::TextKind::ordinary);
+        return KeepOnSuccess(result, lib.results.storage, lib.results.hashedData, vexo::HandedText(std::move(digest)));
     });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetHashedData(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&](Library& lib) {
-        return HandOverToJava(env, lib.results.storage, lib.results.hashedData, vexo::TextKind::ordinary);
-    });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return HandOverToJava(env, lib.results.storage, lib.results.hashedData); });
 }
 
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSymEncrypt(JNIEnv* env, jclass, jbyteArray key,
@@ -65,11 +64,10 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSymEncrypt(JNIEnv* e
         // Read piece by piece as the cipher goes: pinned through the whole cipher pass, the array
         // would hold off the collector for seconds.
         const JavaArraySource dataBytes(env, data, dataLength);
-        std::string text;
+        JavaTextSink text(env);
         const int result = vexo::SymEncrypt(op, CipherContext{lib.cryptoReady, lib.results.storage}, keyBytes.bytes(),
                                             keyBytes.size(), dataBytes, text);
-        return KeepOnSuccess(result, lib.results.storage, lib.results.symEncryptedData, std::move(text),
-                             vexo::TextKind::ordinary);
+        return KeepOnSuccess(result, lib.results.storage, lib.results.symEncryptedData, text.Take());
     });
 }
 
@@ -81,26 +79,24 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSymDecrypt(JNIEnv* e
         // The text is only read: in place, up to its first zero byte, and let go of once decoded,
         // so that it is pinned for the decoding pass only, not through the cipher's.
         ArrayView cipherText(env, text, textLength);
-        std::string plainText;
+        // Written once the text is let go of: no critical region is open then.
+        JavaTextSink plainText(env);
         const int result =
             vexo::SymDecrypt(op, CipherContext{lib.cryptoReady, lib.results.storage}, keyBytes.bytes(), keyBytes.size(),
                              vexo::TextArgument(reinterpret_cast<const char*>(cipherText.bytes()), cipherText.size()),
                              plainText, [&] { cipherText.Release(); });
-        return KeepOnSuccess(result, lib.results.storage, lib.results.symDecryptedData, std::move(plainText),
-                             vexo::TextKind::plaintext);
+        return KeepOnSuccess(result, lib.results.storage, lib.results.symDecryptedData, plainText.Take());
     });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSymEncryptedData(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&](Library& lib) {
-        return HandOverToJava(env, lib.results.storage, lib.results.symEncryptedData, vexo::TextKind::ordinary);
-    });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return HandOverToJava(env, lib.results.storage, lib.results.symEncryptedData); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetSymDecryptedData(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&](Library& lib) {
-        return HandOverToJava(env, lib.results.storage, lib.results.symDecryptedData, vexo::TextKind::plaintext);
-    });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return HandOverToJava(env, lib.results.storage, lib.results.symDecryptedData); });
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 
 #include "com_zelk_pkcs11_intf_jni_lib.h"
 
+#include "jni/java_text_sink.hpp"
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
 #include "main/pkcs7/envelope.hpp"
@@ -28,17 +29,15 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniCertEncrypt(JNIEnv* 
         // Read piece by piece as the cipher goes: pinned through the whole cipher pass, the array
         // would hold off the collector for seconds.
         const JavaArraySource dataBytes(env, data, dataLength);
-        std::string enveloped;
-        const int result = vexo::CertEncrypt(op, lib.results.storage, certText.text(), dataBytes, enveloped);
-        return KeepOnSuccess(result, lib.results.storage, lib.results.certEncryptedData, std::move(enveloped),
-                             vexo::TextKind::ordinary);
+        vexo::jni::JavaTextSink enveloped(env);
+        const int result = vexo::CertEncrypt(op, certText.text(), dataBytes, enveloped);
+        return KeepOnSuccess(result, lib.results.storage, lib.results.certEncryptedData, enveloped.Take());
     });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetCertEncryptedData(JNIEnv* env, jclass) {
     return RunGetter<jbyteArray>([&](Library& lib) {
-        return vexo::jni::HandOverToJava(env, lib.results.storage, lib.results.certEncryptedData,
-                                         vexo::TextKind::ordinary);
+        return vexo::jni::HandOverToJava(env, lib.results.storage, lib.results.certEncryptedData);
     });
 }
 

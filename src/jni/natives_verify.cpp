@@ -5,6 +5,7 @@
 
 #include "com_zelk_pkcs11_intf_jni_lib.h"
 
+#include "jni/java_text_sink.hpp"
 #include "jni/jni_marshal.hpp"
 #include "jni/native_call.hpp"
 #include "main/pkcs7/verified_signer.hpp"
@@ -23,25 +24,26 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniVerifyPKCS7(JNIEnv* 
                                                                         jint length) {
     return RunOperation(Publish::statusAndMessage, [&](Library& lib, Operation& op) {
         std::optional<vexo::VerifiedSigner> verified;
+        // The content's text is written straight into the Java array its getter hands over.
+        vexo::jni::JavaTextSink content(env);
         int result;
         {
             // Verification only reads the text: it is read in place, up to its first zero byte,
-            // and pinned for no more than its decoding and digest pass.
-            const ArrayView signedText(env, text, length);
+            // and pinned for its decoding only, let go of before the content's text is written.
+            ArrayView signedText(env, text, length);
             result = vexo::VerifyAndReadSigner(
                 op, lib.cryptoReady, lib.results.storage,
-                vexo::TextArgument(reinterpret_cast<const char*>(signedText.bytes()), signedText.size()), verified);
+                vexo::TextArgument(reinterpret_cast<const char*>(signedText.bytes()), signedText.size()), content,
+                verified, [&] { signedText.Release(); });
         }
-        if (verified) vexo::KeepVerifiedSigner(std::move(*verified), lib.results);
+        if (verified) vexo::KeepVerifiedSigner(std::move(*verified), content.Take(), lib.results);
         return result;
     });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedContent(JNIEnv* env, jclass) {
-    return RunGetter<jbyteArray>([&](Library& lib) {
-        return vexo::jni::HandOverToJava(env, lib.results.storage, lib.results.verifiedContent,
-                                         vexo::TextKind::plaintext);
-    });
+    return RunGetter<jbyteArray>(
+        [&](Library& lib) { return vexo::jni::HandOverToJava(env, lib.results.storage, lib.results.verifiedContent); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniGetVerifiedCertB64(JNIEnv* env, jclass) {

@@ -3,40 +3,39 @@
 #include <cstddef>
 #include <string>
 
+#include "state/handed_text.hpp"
 #include "util/reusable_buffer.hpp"
+#include "util/text_sink.hpp"
 
 namespace vexo {
 
-// A result that is handed to Java once: the getter copies it out and empties the field. An empty
-// string stands for "none"; both give Java an empty array.
-using HandedText = std::string;
-
-// The largest Java byte array: a result longer than this can never reach Java, so the operation
-// that would make it refuses it first.
-inline constexpr std::size_t kMaxJavaArrayLength = 2147483639;  // 2^31 - 9
-
-// What a handed-over text holds. The text of a plaintext (decrypted data, verified content) is
-// wiped before its storage is kept for the next result or freed; other texts (ciphertext,
-// signatures, digests) are not, which spares a pass over every large result.
+// What a byte result handed over from a vector holds. The bytes of a plaintext (a verified content)
+// are wiped before their memory is freed; other bytes (signed data, reports) are not, which spares
+// a pass over every large result. Native texts kept here are always wiped: they are small, since
+// large results are written into their Java arrays.
 enum class TextKind { ordinary, plaintext };
 
 // Memory kept from one call to the next, since a large allocation is mapped and faulted in afresh
-// every time: the storage of the largest text handed over since it was last taken (the next large
-// result is written into it) and one working buffer for the data paths.
+// every time: the storage of a native text handed over (the next native text is made in it) and
+// one working buffer for the data paths. Neither is kept above kRetainedCap once a call is done,
+// so that one large call does not leave hundreds of MiB resident.
 class ResultStorage {
 public:
-    // Empty storage for a new handed-over text: the spare, with the capacity it has.
-    HandedText TakeSpare();
-    // Empties a handed-over text, keeping its storage as the spare when that is the larger; a
-    // plaintext is wiped first.
-    void KeepAsSpare(HandedText& text, TextKind kind);
-    // Puts a new result into its field; the old text's storage may serve as the spare.
-    void Replace(HandedText& field, HandedText&& text, TextKind kind);
+    static constexpr std::size_t kRetainedCap = 8u << 20;
+
+    // Empty storage for a new native text: the spare, with the capacity it has.
+    std::string TakeSpare();
+    // Empties a handed-over native text, keeping its storage as the spare when that is the larger.
+    void KeepAsSpare(std::string& text);
+    // Puts a new result into its field; the old native text's storage may serve as the spare.
+    void Replace(HandedText& field, HandedText&& text);
+    // Lets go of what is kept beyond the cap; run when a call is done.
+    void LetGoBeyondCap();
 
     ReusableBuffer& workBuffer() { return workBuffer_; }
 
 private:
-    HandedText spareText_;
+    std::string spareText_;
     ReusableBuffer workBuffer_;
 };
 

@@ -107,6 +107,7 @@ inline constexpr const char* softSignDataFinal = "Crypto Lib Error(PKCS7_dataFin
 // Chosen by this library, with tooLarge.
 inline constexpr const char* signDataTooLarge = "signdata too large!!";
 inline constexpr const char* fileTooLarge = "File too large Err!";
+inline constexpr const char* resultTooLarge = "result too large for one array!!";
 inline constexpr const char* encryptDataTooLarge = "encryptdata too large!!";
 inline constexpr const char* decryptDataTooLarge = "decryptdata too large!!";
 

@@ -5,7 +5,7 @@
 namespace vexo {
 
 void Base64Writer::flush() {
-    out_.append(buffer_, used_);
+    if (used_ > 0) out_.Write(buffer_, used_);
     used_ = 0;
 }
 

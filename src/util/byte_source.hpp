@@ -14,6 +14,8 @@ class ByteSource {
 public:
     virtual ~ByteSource() = default;
     virtual std::size_t size() const = 0;
+    // False for no data at all (a null array), as against data of no bytes.
+    virtual bool present() const { return true; }
     // Copies bytes [offset, offset + n) into out; the range lies within size().
     virtual void CopyOut(std::size_t offset, std::size_t n, unsigned char* out) const = 0;
 };
@@ -23,6 +25,7 @@ class MemoryByteSource final : public ByteSource {
 public:
     MemoryByteSource(const unsigned char* bytes, std::size_t size) : bytes_(bytes), size_(bytes ? size : 0) {}
     std::size_t size() const override { return size_; }
+    bool present() const override { return bytes_ != nullptr; }
     void CopyOut(std::size_t offset, std::size_t n, unsigned char* out) const override {
         if (n > 0) std::memcpy(out, bytes_ + offset, n);
     }
@@ -45,6 +48,8 @@ public:
         source.CopyOut(offset, n, bytes_.data());
         return bytes_.data();
     }
+    // The room itself, for output that is wiped the same way.
+    unsigned char* bytes() { return bytes_.data(); }
 
 private:
     std::vector<unsigned char> bytes_;

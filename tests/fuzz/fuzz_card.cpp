@@ -70,8 +70,8 @@ void RunCardPath(vexo::Library& lib) {
         vexo::Operation op;
         const unsigned char data[] = "data signed on the card";
         std::string text;
-        vexo::SignData(op, vexo::CurrentSigner(lib.cryptoReady, lib.token), lib.results.storage, data, sizeof data - 1,
-                       false, text);
+        vexo::StringSink sink(text);
+        vexo::SignData(op, vexo::CurrentSigner(lib.cryptoReady, lib.token), data, sizeof data - 1, false, sink);
     }
     {
         vexo::Operation op;

@@ -7,7 +7,6 @@
 
 #include "main/pkcs7/envelope.hpp"
 #include "state/operation.hpp"
-#include "state/result_storage.hpp"
 #include "util/base64.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     vexo::Operation op;
-    vexo::ResultStorage storage;
     std::string result;
-    vexo::CertEncrypt(op, storage, certText.c_str(), data + split, size - split, result);
+    vexo::StringSink sink(result);
+    vexo::CertEncrypt(op, certText.c_str(), data + split, size - split, sink);
     return 0;
 }

@@ -36,8 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mode & 1) {
         // As jniVerifyPKCS7: what verified is kept, even when its texts could not be read.
         std::optional<vexo::VerifiedSigner> verified;
-        const int result = vexo::VerifyAndReadSigner(op, library.cryptoReady, results.storage, text.c_str(), verified);
-        if (verified) vexo::KeepVerifiedSigner(std::move(*verified), results);
+        std::string content;
+        vexo::StringSink sink(content);
+        const int result =
+            vexo::VerifyAndReadSigner(op, library.cryptoReady, results.storage, text.c_str(), sink, verified);
+        if (verified) vexo::KeepVerifiedSigner(std::move(*verified), vexo::HandedText(std::move(content)), results);
         if (result == 0) {
             const std::string notBefore(results.verifiedCert.notBefore.view());
             if (notBefore.size() != 14 || notBefore.find_first_not_of("0123456789") != std::string::npos) std::abort();
@@ -45,10 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         vexo::VerifiedSignedData result;
         static const unsigned char detached[] = "detached content";
+        std::string content;
+        vexo::StringSink sink(content);
         vexo::VerifyPKCS7(op, library.cryptoReady, results.storage, text.c_str(), nullptr, (mode & 2) != 0, detached,
-                          sizeof detached - 1, result);
+                          sizeof detached - 1, sink, result);
     }
     // The content is handed over, as its getter hands it to Java.
-    results.storage.KeepAsSpare(results.verifiedContent, vexo::TextKind::plaintext);
+    results.storage.KeepAsSpare(results.verifiedContent.text);
     return 0;
 }

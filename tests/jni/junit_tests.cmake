@@ -65,9 +65,10 @@ foreach(case card-type-2 token-info-refused no-card-library)
     VEXO_FAKE_CARD_ANSWER=${work}/answer.txt VEXO_FAKE_CARD_LOG=${work}/calls.log)
 endforeach()
 
-# Native allocations above 64 MiB fail in this JVM.
+# Native allocations above 64 MiB fail in this JVM, and its heap holds the 100 MiB input but not
+# a result text of that size as well (results are written straight into Java arrays).
 vexo_add_junit(jni_out_of_memory vexo.tests.OutOfMemoryTest ${VEXO_DRIVERS_NONE}
-  LD_PRELOAD=${CMAKE_BINARY_DIR}/tests/fixtures/libmalloc_limit.so)
+  LD_PRELOAD=${CMAKE_BINARY_DIR}/tests/fixtures/libmalloc_limit.so JDK_JAVA_OPTIONS=-Xmx224m)
 
 # Each native's copying rule; the probe finds both driver names, and no PC/SC daemon listens.
 vexo_add_junit(jni_copy_rules vexo.tests.CopyRuleTest ${VEXO_DRIVERS_BOTH}

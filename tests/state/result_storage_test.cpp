@@ -12,17 +12,17 @@ constexpr std::size_t kLarge = 1 << 20;
 
 TEST(ResultStorage, TheLargestHandedTextServesTheNextResult) {
     ResultStorage storage;
-    HandedText large(kLarge, 'a');
+    std::string large(kLarge, 'a');
     const char* const largeBytes = large.data();
-    storage.KeepAsSpare(large, TextKind::ordinary);
+    storage.KeepAsSpare(large);
     EXPECT_TRUE(large.empty());
 
     // A smaller text handed over later does not displace it.
-    HandedText small(100, 'b');
-    storage.KeepAsSpare(small, TextKind::ordinary);
+    std::string small(100, 'b');
+    storage.KeepAsSpare(small);
     EXPECT_TRUE(small.empty());
 
-    HandedText next = storage.TakeSpare();
+    std::string next = storage.TakeSpare();
     EXPECT_TRUE(next.empty());
     EXPECT_GE(next.capacity(), kLarge);
     EXPECT_EQ(largeBytes, next.data());
@@ -33,37 +33,48 @@ TEST(ResultStorage, TheLargestHandedTextServesTheNextResult) {
 
 TEST(ResultStorage, ReplaceKeepsTheOldTextsStorage) {
     ResultStorage storage;
-    HandedText field(kLarge, 'a');
-    const char* const oldBytes = field.data();
-    storage.Replace(field, HandedText("new result"), TextKind::ordinary);
-    EXPECT_EQ("new result", field);
-    const HandedText spare = storage.TakeSpare();
+    HandedText field(std::string(kLarge, 'a'));
+    const char* const oldBytes = field.text.data();
+    storage.Replace(field, HandedText(std::string("new result")));
+    EXPECT_EQ("new result", field.text);
+    const std::string spare = storage.TakeSpare();
     EXPECT_TRUE(spare.empty());
     EXPECT_EQ(oldBytes, spare.data());
 }
 
+// One large call leaves nothing large resident: beyond the cap, the spare and the working buffer
+// are let go of once the call is done; within it they stay for the next call.
+TEST(ResultStorage, NothingBeyondTheCapStaysAfterACall) {
+    for (const std::size_t size : {kLarge, ResultStorage::kRetainedCap, ResultStorage::kRetainedCap + 1}) {
+        ResultStorage storage;
+        storage.workBuffer().Reserve(size);
+        std::string spare(size, 'a');
+        storage.KeepAsSpare(spare);
+        storage.LetGoBeyondCap();
+        const bool kept = size <= ResultStorage::kRetainedCap;
+        EXPECT_EQ(kept ? size : 0, storage.workBuffer().capacity()) << size;
+        EXPECT_EQ(kept, storage.TakeSpare().capacity() >= size) << size;
+    }
+}
+
 TEST(ResultStorage, APlaintextIsWipedBeforeItsStorageServesAgain) {
     // Handed over, or replaced by a new result: the bytes the next result finds in the spare are
-    // no longer the plaintext; an ordinary text is left as it is.
-    const auto handedOver = [](ResultStorage& storage, HandedText& text, TextKind kind) {
-        storage.KeepAsSpare(text, kind);
+    // no longer the text, since any native text may be a plaintext.
+    const auto handedOver = [](ResultStorage& storage, HandedText& field) { storage.KeepAsSpare(field.text); };
+    const auto replaced = [](ResultStorage& storage, HandedText& field) {
+        storage.Replace(field, HandedText(std::string("new result")));
+        EXPECT_EQ("new result", field.text);
     };
-    const auto replaced = [](ResultStorage& storage, HandedText& text, TextKind kind) {
-        storage.Replace(text, HandedText("new result"), kind);
-        EXPECT_EQ("new result", text);
-    };
-    for (const auto& release : {std::function<void(ResultStorage&, HandedText&, TextKind)>(handedOver),
-                                std::function<void(ResultStorage&, HandedText&, TextKind)>(replaced)}) {
-        for (const TextKind kind : {TextKind::plaintext, TextKind::ordinary}) {
-            ResultStorage storage;
-            HandedText text(kLarge, 'p');
-            const char* const bytes = text.data();
-            release(storage, text, kind);
-            const HandedText next = storage.TakeSpare();
-            ASSERT_EQ(bytes, next.data());
-            const std::string left(bytes, kLarge);
-            EXPECT_EQ(kind == TextKind::plaintext, left.find('p') == std::string::npos) << static_cast<int>(kind);
-        }
+    for (const auto& release : {std::function<void(ResultStorage&, HandedText&)>(handedOver),
+                                std::function<void(ResultStorage&, HandedText&)>(replaced)}) {
+        ResultStorage storage;
+        HandedText field(std::string(kLarge, 'p'));
+        const char* const bytes = field.text.data();
+        release(storage, field);
+        const std::string next = storage.TakeSpare();
+        ASSERT_EQ(bytes, next.data());
+        const std::string left(bytes, kLarge);
+        EXPECT_EQ(std::string::npos, left.find('p'));
     }
 }
 

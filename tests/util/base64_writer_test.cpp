@@ -21,7 +21,9 @@ TEST(Base64Writer, PiecesGiveTheTextOfTheWhole) {
         for (std::size_t first = 0; first <= total && first < 8; ++first) {
             for (std::size_t second = 0; first + second <= total && second < 5; ++second) {
                 std::string text;
-                Base64Writer writer(text);
+                StringSink sink(text);
+                sink.Open(Base64Writer::TextLength(total));
+                Base64Writer writer(sink);
                 writer.write(bytes.data(), first);
                 writer.write(bytes.data() + first, second);
                 writer.write(bytes.data() + first + second, total - first - second);

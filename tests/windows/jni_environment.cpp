@@ -22,6 +22,8 @@ struct Tracking {
     std::map<void*, const ByteArray*> elementRegions;   // open GetByteArrayElements regions
     std::vector<std::pair<const ByteArray*, std::vector<jbyte>>> argumentCopies;
     std::vector<std::string> faults;
+    std::multiset<const ByteArray*> globals;  // arrays held by global references
+    JNIEnv* env = nullptr;
 };
 
 std::unique_ptr<Tracking> tracking;
@@ -148,6 +150,46 @@ void JNICALL DeleteLocalRef(JNIEnv*, jobject) {
     Entering("DeleteLocalRef");
 }
 
+// A global reference keeps its array beyond Reset, as results kept between natives are.
+jobject JNICALL NewGlobalRef(JNIEnv*, jobject object) {
+    Entering("NewGlobalRef");
+    const ByteArray* bytes = Array(static_cast<jarray>(object), "NewGlobalRef");
+    if (bytes) tracking->globals.insert(bytes);
+    return object;
+}
+
+void JNICALL DeleteGlobalRef(JNIEnv*, jobject object) {
+    Entering("DeleteGlobalRef");
+    const auto held = tracking->globals.find(reinterpret_cast<const ByteArray*>(object));
+    if (held == tracking->globals.end()) return Fault("DeleteGlobalRef given no global reference");
+    tracking->globals.erase(held);
+}
+
+jobject JNICALL NewLocalRef(JNIEnv*, jobject object) {
+    Entering("NewLocalRef");
+    return Array(static_cast<jarray>(object), "NewLocalRef") ? object : nullptr;
+}
+
+void JNICALL ExceptionClear(JNIEnv*) {
+    Entering("ExceptionClear");
+}
+
+jint JNICALL GetEnv(JavaVM*, void** env, jint) {
+    *env = tracking->env;
+    return JNI_OK;
+}
+
+JNIInvokeInterface_ vmTable{};
+JavaVM vm{};
+
+jint JNICALL GetJavaVM(JNIEnv*, JavaVM** out) {
+    Entering("GetJavaVM");
+    vmTable.GetEnv = &GetEnv;
+    vm.functions = &vmTable;
+    *out = &vm;
+    return JNI_OK;
+}
+
 // Stands in every other slot of the function table. It never returns, so the calling convention
 // of the slot it stands in does not matter.
 void JNICALL NotOffered() {
@@ -177,7 +219,13 @@ JniEnvironment::JniEnvironment() {
     table_.ReleaseByteArrayElements = &ReleaseByteArrayElements;
     table_.ExceptionCheck = &ExceptionCheck;
     table_.DeleteLocalRef = &DeleteLocalRef;
+    table_.NewGlobalRef = &NewGlobalRef;
+    table_.DeleteGlobalRef = &DeleteGlobalRef;
+    table_.NewLocalRef = &NewLocalRef;
+    table_.ExceptionClear = &ExceptionClear;
+    table_.GetJavaVM = &GetJavaVM;
     env_.functions = &table_;
+    tracking->env = &env_;
 }
 
 JniEnvironment::~JniEnvironment() {
@@ -226,8 +274,12 @@ std::vector<std::string> JniEnvironment::TakeFaults() {
 }
 
 void JniEnvironment::Reset() {
+    std::vector<std::unique_ptr<ByteArray>> held;
+    for (auto& array : tracking->arrays)
+        if (tracking->globals.count(array.get())) held.push_back(std::move(array));
     tracking->live.clear();
-    tracking->arrays.clear();
+    tracking->arrays = std::move(held);
+    for (auto& array : tracking->arrays) tracking->live.insert(array.get());
 }
 
 }  // namespace vexo::wintest

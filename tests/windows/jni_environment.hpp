@@ -35,7 +35,8 @@ public:
 
     // The rule breaks seen since the last call of TakeFaults.
     std::vector<std::string> TakeFaults();
-    // Forgets every array (the local references of one call sequence).
+    // Forgets every array but those held by global references (the local references of one call
+    // sequence).
     void Reset();
 
 private:

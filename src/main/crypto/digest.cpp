@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "main/crypto/fetched_algorithms.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
 #include "util/file_blocks.hpp"
@@ -14,8 +15,10 @@ namespace vexo {
 int Sha1Digest(Operation& op, const unsigned char* data, std::int64_t length, unsigned char out[kSha1Length]) {
     if (!data) return op.Fail(status::missingInput, msg::noHashData);
     if (length <= 0) return op.Fail(status::missingInput, msg::noHashDataSize);
-    // The digest can fail (no provider serves SHA-1): the output is then no digest at all.
-    if (!SHA1(data, static_cast<std::size_t>(length), out)) return op.Fail(status::internalError, msg::internalError);
+    // With the algorithm fetched once, a digest of a short message costs the hash itself. The digest
+    // can fail (no provider serves SHA-1): the output is then no digest at all.
+    if (EVP_Digest(data, static_cast<std::size_t>(length), out, nullptr, Sha1(), nullptr) != 1)
+        return op.Fail(status::internalError, msg::internalError);
     return op.Ok();
 }
 
@@ -31,8 +34,7 @@ int HashFile(Operation& op, const char* path, std::string& result) {
     // its size is not bounded by what one buffer can hold.
     const Owned<EVP_MD_CTX> ctx(EVP_MD_CTX_new());
     if (!ctx) throw std::bad_alloc();
-    if (EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1)
-        return op.Fail(status::internalError, msg::internalError);
+    if (EVP_DigestInit_ex(ctx.get(), Sha1(), nullptr) != 1) return op.Fail(status::internalError, msg::internalError);
     bool digested = true;
     std::uint64_t bytes = 0;
     const FileBlocksEnd end = ReadFileInBlocks(

@@ -9,6 +9,7 @@
 #include "state/result_storage.hpp"
 #include "util/byte_source.hpp"
 #include "util/text_argument.hpp"
+#include "util/text_sink.hpp"
 
 namespace vexo {
 
@@ -25,19 +26,19 @@ struct CipherContext {
 };
 
 // The key is the first 24 bytes of key[0..keyLength); a shorter key is completed with zero bytes.
-// On success result becomes the base64 ciphertext of the data. Returns the status; data whose
-// ciphertext text could not fit one Java array is refused before the cipher runs (tooLarge).
+// On success out holds the base64 ciphertext of the data, written once. Returns the status; data
+// whose ciphertext text could not fit one Java array is refused before the cipher runs (tooLarge).
 int SymEncrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength,
-               const ByteSource& data, std::string& result);
+               const ByteSource& data, TextSink& out);
 // The same over data[0..length); null data or a length of 0 or less is no data.
 int SymEncrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength,
-               const unsigned char* data, std::int64_t length, std::string& result);
+               const unsigned char* data, std::int64_t length, TextSink& out);
 
-// Decrypts base64 text (up to its first zero byte); on success result becomes the base64 of the
-// plaintext (tooLarge, before the cipher runs, when its text could not fit one Java array).
-// textDecoded, if given, is called once the text is decoded and no longer read, before
+// Decrypts base64 text (up to its first zero byte); on success out holds the base64 of the
+// plaintext, written once (tooLarge, before the cipher runs, when its text could not fit one Java
+// array). textDecoded, if given, is called once the text is decoded and no longer read, before
 // the cipher runs: a caller holding the text pinned lets go of it there.
 int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength, TextArgument text,
-               std::string& result, const std::function<void()>& textDecoded = nullptr);
+               TextSink& out, const std::function<void()>& textDecoded = nullptr);
 
 }  // namespace vexo

@@ -7,12 +7,15 @@
 #include <climits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "main/cert/cert_text.hpp"
-#include "state/result_storage.hpp"
+#include "main/crypto/fetched_algorithms.hpp"
+#include "main/pkcs7/enveloped_data_frame.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64_writer.hpp"
 #include "util/openssl_holders.hpp"
+#include "util/text_sink.hpp"
 
 namespace vexo {
 namespace {
@@ -34,7 +37,52 @@ bool EnvelopedTextFitsJava(X509* recipient, std::size_t length) {
     return overhead < maxDer && (length / 8 + 1) * 8 <= maxDer - overhead;
 }
 
-int Envelope(Operation& op, ResultStorage& storage, const char* certText, const ByteSource& data, std::string& result) {
+// The end of the cipher's chain: each piece of ciphertext goes straight on into the text.
+struct CiphertextToText {
+    Base64Writer* writer = nullptr;
+    std::size_t written = 0;
+};
+
+int WriteCiphertext(BIO* bio, const char* bytes, int count) {
+    auto* to = static_cast<CiphertextToText*>(BIO_get_data(bio));
+    if (!to || !to->writer || count < 0) return -1;
+    to->writer->write(reinterpret_cast<const unsigned char*>(bytes), static_cast<std::size_t>(count));
+    to->written += static_cast<std::size_t>(count);
+    return count;
+}
+
+long ControlCiphertext(BIO*, int command, long, void*) {
+    return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+int CreateCiphertext(BIO* bio) {
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+// Made once and never freed: an immutable table shared by every chain, like the library's own.
+const BIO_METHOD* CiphertextMethod() {
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "ciphertext to text");
+        if (made && (!BIO_meth_set_write(made, WriteCiphertext) || !BIO_meth_set_ctrl(made, ControlCiphertext) ||
+                     !BIO_meth_set_create(made, CreateCiphertext))) {
+            BIO_meth_free(made);
+            made = nullptr;
+        }
+        return made;
+    }();
+    return method;
+}
+
+// PKCS#5 padding adds one to eight bytes to the content: a whole block more than its whole blocks.
+std::size_t EncryptedLength(std::size_t length) {
+    return (length / 8 + 1) * 8;
+}
+
+// The recipient's part is made when the cipher's chain is set up; the encoding then lacks only
+// the encrypted content, which ends it. So the text is the frame around that content, and the
+// ciphertext is turned into text as the cipher makes it: no encoding is held whole.
+int Envelope(Operation& op, const char* certText, const ByteSource& data, TextSink& out) {
     if (!certText) return op.Fail(status::missingInput, msg::envelopeInput);
     const Owned<X509> cert = ParseCertText(certText);
     if (!cert) return op.Fail(status::certEncryptCannotStart, msg::envelopeD2iX509);
@@ -45,62 +93,67 @@ int Envelope(Operation& op, ResultStorage& storage, const char* certText, const 
     if (!p7) return op.Fail(status::certEncryptCannotStart, msg::envelopePkcs7New);
     if (PKCS7_set_type(p7.get(), NID_pkcs7_enveloped) != 1)
         return op.Fail(status::certEncryptFailed, msg::envelopeSetType);
-    if (PKCS7_set_cipher(p7.get(), EVP_des_ede3_cbc()) != 1)
+    if (PKCS7_set_cipher(p7.get(), DesEde3Cbc()) != 1)
         return op.Fail(status::certEncryptFailed, msg::envelopeSetCipher);
     // Fails for a recipient whose key cannot encrypt the content key (not RSA).
     if (!PKCS7_add_recipient(p7.get(), cert.get()))
         return op.Fail(status::certEncryptFailed, msg::envelopeAddRecipient);
 
-    Owned<BIO> writer(PKCS7_dataInit(p7.get(), nullptr));
-    if (!writer) return op.Fail(status::certEncryptFailed, msg::envelopeDataInit);
+    CiphertextToText toText;
+    BIO* end = CiphertextMethod() ? BIO_new(CiphertextMethod()) : nullptr;
+    if (!end) throw std::bad_alloc();
+    BIO_set_data(end, &toText);
+    // The chain takes the end in; a chain not made leaves it to us.
+    const Owned<BIO> writer(PKCS7_dataInit(p7.get(), end));
+    if (!writer) {
+        BIO_free(end);
+        return op.Fail(status::certEncryptFailed, msg::envelopeDataInit);
+    }
     const std::size_t length = data.size();
     if (length > INT_MAX) return op.Fail(status::certEncryptFailed, msg::envelopeBioWrite);
+
+    std::vector<unsigned char> prefix;
+    {
+        const int derLength = i2d_PKCS7(p7.get(), nullptr);
+        if (derLength <= 0) return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
+        std::vector<unsigned char> der(static_cast<std::size_t>(derLength));
+        unsigned char* cursor = der.data();
+        if (i2d_PKCS7(p7.get(), &cursor) != derLength ||
+            !FrameEnvelopedData(der.data(), der.size(), EncryptedLength(length), prefix))
+            return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
+    }
+    // Refused before a byte is written.
+    if (!out.Open(Base64Writer::TextLength(prefix.size() + EncryptedLength(length))))
+        return op.Fail(status::tooLarge, msg::encryptDataTooLarge);
+    Base64Writer text(out);
+    text.write(prefix.data(), prefix.size());
+    toText.writer = &text;
+
     // The data goes to the cipher piece by piece, through a piece-sized copy.
     constexpr std::size_t kPiece = 48 * 1024;
     SourcePiece piece(length < kPiece ? length : kPiece);
     for (std::size_t at = 0; at < length; at += kPiece) {
         const int n = static_cast<int>(length - at < kPiece ? length - at : kPiece);
         if (BIO_write(writer.get(), piece.Fill(data, at, static_cast<std::size_t>(n)), n) != n) {
-            // What is held of the data is no more than a piece, so the crypto library's own buffer
-            // is where memory runs out: that is reported as the lack of memory it is.
             if (op.CryptoErrorReason() == ERR_R_MALLOC_FAILURE) throw std::bad_alloc();
             return op.Fail(status::certEncryptFailed, msg::envelopeBioWrite);
         }
     }
+    // The flush ciphers the last block with its padding.
     if (BIO_flush(writer.get()) <= 0) return op.Fail(status::certEncryptFailed, msg::envelopeBioFlush);
-    if (PKCS7_dataFinal(p7.get(), writer.get()) != 1) return op.Fail(status::certEncryptFailed, msg::envelopeDataFinal);
-
-    // Each form is released as soon as the next exists: the enveloped data once it is encoded, the
-    // encoding once its text is made. Here the cipher's time outweighs fresh pages by far, so the
-    // encoding is not kept for the next call.
-    const int derLength = i2d_PKCS7(p7.get(), nullptr);
-    if (derLength <= 0) return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
-    std::string text = storage.TakeSpare();
-    {
-        const std::unique_ptr<unsigned char[]> der(new unsigned char[static_cast<std::size_t>(derLength)]);
-        unsigned char* end = der.get();
-        if (i2d_PKCS7(p7.get(), &end) != derLength) return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
-        writer.reset();
-        p7.reset();
-        text.reserve(Base64Writer::TextLength(static_cast<std::size_t>(derLength)));
-        Base64Writer textWriter(text);
-        textWriter.write(der.get(), static_cast<std::size_t>(derLength));
-        textWriter.finish();
-    }
-    result = std::move(text);
+    if (toText.written != EncryptedLength(length)) return op.Fail(status::certEncryptFailed, msg::envelopeDataFinal);
+    text.finish();
     return op.Ok();
 }
 
 }  // namespace
 
-int CertEncrypt(Operation& op, ResultStorage& storage, const char* certText, const ByteSource& data,
-                std::string& result) {
-    return Envelope(op, storage, certText, data, result);
+int CertEncrypt(Operation& op, const char* certText, const ByteSource& data, TextSink& out) {
+    return Envelope(op, certText, data, out);
 }
 
-int CertEncrypt(Operation& op, ResultStorage& storage, const char* certText, const unsigned char* data,
-                std::size_t length, std::string& result) {
-    return Envelope(op, storage, certText, MemoryByteSource(data, length), result);
+int CertEncrypt(Operation& op, const char* certText, const unsigned char* data, std::size_t length, TextSink& out) {
+    return Envelope(op, certText, MemoryByteSource(data, length), out);
 }
 
 }  // namespace vexo

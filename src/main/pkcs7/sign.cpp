@@ -10,6 +10,7 @@
 #include "main/pkcs7/signed_data_frame.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64_writer.hpp"
+#include "util/byte_source.hpp"
 #include "util/openssl_holders.hpp"
 #include "util/whole_file.hpp"
 
@@ -48,22 +49,35 @@ const char* StepMessage(SignStepMessages messages, SignStep step) {
     return messages == SignStepMessages::eachStep ? TokenStepMessage(step) : CreationApartMessage(step);
 }
 
-// The signed data of data[0..length) without its content.
-SignStep EncodeWithoutContent(X509* cert, EVP_PKEY* key, const unsigned char* data, std::size_t length,
-                              std::vector<unsigned char>& der) {
-    // The length is below the signable limit, so it fits one write.
-    const int count = static_cast<int>(length);
+// Pieces in which the content passes through the digest and into the text: a multiple of 3 (whole
+// groups of text) small enough to stay in the cache between the two.
+constexpr std::size_t kPiece = 48 * 1024;
+
+// The signed data of the source's bytes without its content: the content only passes through the
+// digest, in pieces, and is framed into the encoding afterwards.
+SignStep EncodeWithoutContent(X509* cert, EVP_PKEY* key, const ByteSource& data, std::vector<unsigned char>& der) {
+    const std::size_t length = data.size();
+    SourcePiece piece(length < kPiece ? length : kPiece);
     return EncodePkcs7WithoutContent(
-        cert, key, [&](BIO* stream) { return BIO_write(stream, data, count) == count; }, der);
+        cert, key,
+        [&](BIO* stream) {
+            for (std::size_t at = 0; at < length; at += kPiece) {
+                const int n = static_cast<int>(length - at < kPiece ? length - at : kPiece);
+                if (BIO_write(stream, piece.Fill(data, at, static_cast<std::size_t>(n)), n) != n) return false;
+            }
+            return true;
+        },
+        der);
 }
 
-// The base64 text of the signed data, written straight into the string that is handed over.
-SignStep MakeSignedDataText(X509* cert, EVP_PKEY* key, ResultStorage& storage, const unsigned char* data,
-                            std::size_t length, bool attached, std::string& text) {
+// The base64 text of the signed data, written once into the sink: the frame around the content,
+// the content piece by piece as it is read.
+SignStep WriteSignedDataText(X509* cert, EVP_PKEY* key, const ByteSource& data, bool attached, TextSink& out) {
     std::vector<unsigned char> der;
-    const SignStep step = EncodeWithoutContent(cert, key, data, length, der);
+    const SignStep step = EncodeWithoutContent(cert, key, data, der);
     if (step != SignStep::done) return step;
 
+    std::size_t length = data.size();
     SignedDataFrame frame;
     if (attached) {
         if (!FrameSignedData(der.data(), der.size(), length, frame)) return SignStep::encode;
@@ -71,15 +85,17 @@ SignStep MakeSignedDataText(X509* cert, EVP_PKEY* key, ResultStorage& storage, c
         frame.prefix = std::move(der);
         length = 0;
     }
-    // The storage a handed-over text left behind serves, rather than fresh pages.
-    std::string out = storage.TakeSpare();
-    out.reserve(Base64Writer::TextLength(frame.totalLength(length)));
+    // Below the signable limit, the text fits one Java array.
+    if (!out.Open(Base64Writer::TextLength(frame.totalLength(length)))) return SignStep::encode;
     Base64Writer writer(out);
     writer.write(frame.prefix.data(), frame.prefix.size());
-    if (length > 0) writer.write(data, length);
+    SourcePiece piece(length < kPiece ? length : kPiece);
+    for (std::size_t at = 0; at < length; at += kPiece) {
+        const std::size_t n = length - at < kPiece ? length - at : kPiece;
+        writer.write(piece.Fill(data, at, n), n);
+    }
     writer.write(frame.suffix.data(), frame.suffix.size());
     writer.finish();
-    text = std::move(out);
     return SignStep::done;
 }
 
@@ -99,29 +115,32 @@ std::size_t MaxSignableLength(const X509* cert, const EVP_PKEY* key) {
     return overhead < maxDer ? maxDer - overhead : 0;
 }
 
-int SignData(Operation& op, const Signer& signer, ResultStorage& storage, const unsigned char* data, std::size_t length,
-             bool detached, std::string& result) {
+int SignData(Operation& op, const Signer& signer, const ByteSource& data, bool detached, TextSink& out) {
     if (signer.refusedBeforeData) return op.Fail(signer.refusedBeforeData->status, signer.refusedBeforeData->message);
-    if (!data) return op.Fail(status::missingInput, msg::noSignData);
-    if (length == 0) return op.Fail(status::missingInput, msg::noSignDataSize);
+    if (!data.present()) return op.Fail(status::missingInput, msg::noSignData);
+    if (data.size() == 0) return op.Fail(status::missingInput, msg::noSignDataSize);
     if (signer.refusedAfterData) return op.Fail(signer.refusedAfterData->status, signer.refusedAfterData->message);
     if (!signer.cert || !signer.key) return op.Fail(status::noCert, msg::noCertOrKey);
-    if (length > MaxSignableLength(signer.cert, signer.key)) return op.Fail(status::tooLarge, msg::signDataTooLarge);
+    if (data.size() > MaxSignableLength(signer.cert, signer.key))
+        return op.Fail(status::tooLarge, msg::signDataTooLarge);
 
-    std::string text;
-    const SignStep step = MakeSignedDataText(signer.cert, signer.key, storage, data, length, !detached, text);
+    const SignStep step = WriteSignedDataText(signer.cert, signer.key, data, !detached, out);
     if (step != SignStep::done) return op.Fail(status::signFailed, StepMessage(signer.stepMessages, step));
-    result = std::move(text);
     return op.Ok();
 }
 
-int SignFile(Operation& op, const Signer& signer, ResultStorage& storage, const char* path, std::string& result) {
+int SignData(Operation& op, const Signer& signer, const unsigned char* data, std::size_t length, bool detached,
+             TextSink& out) {
+    return SignData(op, signer, MemoryByteSource(data, length), detached, out);
+}
+
+int SignFile(Operation& op, const Signer& signer, const char* path, TextSink& out) {
     // Opened once: its size is checked against the limit before a byte is read.
     const FileBytes file = LoadWholeFile(path, MaxSignableLength(signer.cert, signer.key));
     if (file.end == WholeFileEnd::tooLarge) return op.Fail(status::tooLarge, msg::fileTooLarge);
     // A file read in part is not signed: the signature would be over another content.
     if (file.end != WholeFileEnd::complete || file.size == 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
-    return SignData(op, signer, storage, file.data.get(), file.size, false, result);
+    return SignData(op, signer, file.data.get(), file.size, false, out);
 }
 
 }  // namespace vexo

@@ -8,14 +8,14 @@
 namespace vexo {
 
 int VerifyAndReadSigner(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText,
-                        std::optional<VerifiedSigner>& verified) {
+                        TextSink& content, std::optional<VerifiedSigner>& verified,
+                        const std::function<void()>& textDecoded) {
     VerifiedSignedData signedData;
-    signedData.contentText = storage.TakeSpare();
-    int result = VerifyPKCS7(op, cryptoReady, storage, signedText, nullptr, false, nullptr, 0, signedData);
+    int result =
+        VerifyPKCS7(op, cryptoReady, storage, signedText, nullptr, false, nullptr, 0, content, signedData, textDecoded);
     if (result != status::ok) return result;
 
     VerifiedSigner& yield = verified.emplace();
-    yield.contentText = std::move(signedData.contentText);
     yield.certText = std::move(signedData.signerCertText);
     CertFieldTexts texts;
     result = ReadTextCertFields(op, signedData.signer.get(), &yield.sdaFields, texts);
@@ -23,8 +23,8 @@ int VerifyAndReadSigner(Operation& op, bool cryptoReady, ResultStorage& storage,
     return result;
 }
 
-void KeepVerifiedSigner(VerifiedSigner&& verified, Results& results) {
-    results.storage.Replace(results.verifiedContent, std::move(verified.contentText), TextKind::plaintext);
+void KeepVerifiedSigner(VerifiedSigner&& verified, HandedText&& content, Results& results) {
+    results.storage.Replace(results.verifiedContent, std::move(content));
     if (!results.sdaFields) results.sdaFields = std::make_unique<SdaFields>();
     *results.sdaFields = verified.sdaFields;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,27 +10,28 @@
 #include "state/result_storage.hpp"
 #include "state/results.hpp"
 #include "util/text_argument.hpp"
+#include "util/text_sink.hpp"
 
 namespace vexo {
 
-// What a verification yields for the getters: the content's base64, the signer certificate's
+// What a verification yields for the getters besides the content's text: the signer certificate's
 // base64 and texts (none when they could not be read), and the signer's attribute pairs.
 struct VerifiedSigner {
-    HandedText contentText;
     std::string certText;
     std::optional<CertFieldTexts> fields;
     SdaFields sdaFields;
 };
 
-// Verifies base64 signed data with its content attached and reads what it yields into verified,
-// which is set once the signature verified, even when the signer's texts then fail to be read.
-// Returns the status; the content's text is made in the kept storage.
+// Verifies base64 signed data with its content attached, writing the content's base64 once into
+// content, and reads what it yields into verified, which is set once the signature verified, even
+// when the signer's texts then fail to be read. textDecoded as for VerifyPKCS7. Returns the status.
 int VerifyAndReadSigner(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText,
-                        std::optional<VerifiedSigner>& verified);
+                        TextSink& content, std::optional<VerifiedSigner>& verified,
+                        const std::function<void()>& textDecoded = nullptr);
 
 // Keeps a verification's yield as the verified content, the verified signer's texts and the
 // attribute pairs. A signer certificate too large for its field leaves no cut, unusable text behind;
 // texts that were not read keep their old values.
-void KeepVerifiedSigner(VerifiedSigner&& verified, Results& results);
+void KeepVerifiedSigner(VerifiedSigner&& verified, HandedText&& content, Results& results);
 
 }  // namespace vexo

@@ -17,6 +17,7 @@
 #include "util/base64.hpp"
 #include "util/base64_writer.hpp"
 #include "util/openssl_holders.hpp"
+#include "util/text_sink.hpp"
 
 namespace vexo {
 namespace {
@@ -30,15 +31,18 @@ std::size_t AttachedDataLength(const PKCS7* p7) {
 
 // Reads the content once through the reader, which digests it on the way, as base64 text into
 // text; then checks the signer's signature over that digest.
+// The sink is open for the text of contentLength bytes; content of another length fails.
 int ReadAndVerifyContent(PKCS7* p7, BIO* reader, std::size_t contentLength, PKCS7_SIGNER_INFO* signer, X509* signerCert,
-                         std::string& text) {
-    text.clear();
-    text.reserve(Base64Writer::TextLength(contentLength));
+                         TextSink& text) {
     Base64Writer writer(text);
-    constexpr int kBlock = 64 * 1024;
+    constexpr int kBlock = 48 * 1024;  // a multiple of 3: whole groups of text
     const std::unique_ptr<unsigned char[]> block(new unsigned char[kBlock]);
-    for (int n; (n = BIO_read(reader, block.get(), kBlock)) > 0;)
-        writer.write(block.get(), static_cast<std::size_t>(n));
+    std::size_t read = 0;
+    for (int n; read <= contentLength && (n = BIO_read(reader, block.get(), kBlock)) > 0;) {
+        read += static_cast<std::size_t>(n);
+        if (read <= contentLength) writer.write(block.get(), static_cast<std::size_t>(n));
+    }
+    if (read != contentLength) return 0;
     writer.finish();
     return PKCS7_signatureVerify(reader, p7, signer, signerCert);
 }
@@ -47,11 +51,9 @@ int ReadAndVerifyContent(PKCS7* p7, BIO* reader, std::size_t contentLength, PKCS
 // chain is written to (its end discards what it is given) and the text made from the same
 // piece while it is still in the cache, so the content is read where it is.
 int DigestAndVerifyContent(PKCS7* p7, BIO* digester, const unsigned char* content, std::size_t length,
-                           PKCS7_SIGNER_INFO* signer, X509* signerCert, std::string& text) {
-    text.clear();
-    text.reserve(Base64Writer::TextLength(length));
+                           PKCS7_SIGNER_INFO* signer, X509* signerCert, TextSink& text) {
     Base64Writer writer(text);
-    constexpr std::size_t kPiece = 192 * 1024;  // a multiple of 3: whole groups of text
+    constexpr std::size_t kPiece = 48 * 1024;  // a multiple of 3: whole groups of text, hot in the cache
     for (std::size_t at = 0; at < length; at += kPiece) {
         const std::size_t n = length - at < kPiece ? length - at : kPiece;
         if (BIO_write(digester, content + at, static_cast<int>(n)) != static_cast<int>(n)) return 0;
@@ -81,8 +83,8 @@ bool DigestsCanBeSetUp(const PKCS7* p7) {
 }  // namespace
 
 int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText, const char* certText,
-                bool detached, const unsigned char* detachedContent, std::size_t detachedLength,
-                VerifiedSignedData& result) {
+                bool detached, const unsigned char* detachedContent, std::size_t detachedLength, TextSink& content,
+                VerifiedSignedData& result, const std::function<void()>& textDecoded) {
     if (!cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
     const std::size_t textLength = signedText.size();
     if (textLength < 2) return op.Fail(status::missingInput, msg::verifyInputBase64);
@@ -103,8 +105,9 @@ int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArg
         // The decoded signed data goes into the kept working buffer.
         unsigned char* der = storage.workBuffer().Reserve(Base64DecodedBound(textLength));
         std::size_t derLength = 0;
-        if (DecodeBase64Into(der, &derLength, signedText.data(), textLength) && derLength > 0 &&
-            derLength <= static_cast<std::size_t>(LONG_MAX)) {
+        const bool decoded = DecodeBase64Into(der, &derLength, signedText.data(), textLength);
+        if (textDecoded) textDecoded();
+        if (decoded && derLength > 0 && derLength <= static_cast<std::size_t>(LONG_MAX)) {
             contentApart = SplitOutContent(der, derLength, split);
             const unsigned char* p = contentApart ? split.withoutContent.data() : der;
             const std::size_t n = contentApart ? split.withoutContent.size() : derLength;
@@ -121,8 +124,6 @@ int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArg
     X509* signerCert = PKCS7_cert_from_signer_info(p7.get(), signer);
 
     VerifiedSignedData verified;
-    // Storage that comes with an empty text in result serves the content's text.
-    if (result.contentText.empty()) verified.contentText.swap(result.contentText);
     int ok = 0;
     // PKCS7_NOVERIFY: only the signature over the content is checked, against the certificate the
     // signed data carries. Callers judge the signer's chain and validity themselves from the texts
@@ -143,12 +144,15 @@ int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArg
             }
             // What PKCS7_verify does without judging the signer's chain, in one pass that also
             // yields the content's text.
+            const std::size_t contentLength = contentApart ? split.contentLength : AttachedDataLength(p7.get());
+            // Refused before a byte of it is written.
+            if (signerCert && !content.Open(Base64Writer::TextLength(contentLength)))
+                return op.Fail(status::tooLarge, msg::resultTooLarge);
             if (signerCert && contentApart) {
                 ok = DigestAndVerifyContent(p7.get(), reader.get(), split.content, split.contentLength, signer,
-                                            signerCert, verified.contentText);
+                                            signerCert, content);
             } else if (signerCert) {
-                ok = ReadAndVerifyContent(p7.get(), reader.get(), AttachedDataLength(p7.get()), signer, signerCert,
-                                          verified.contentText);
+                ok = ReadAndVerifyContent(p7.get(), reader.get(), contentLength, signer, signerCert, content);
             }
         }
     } else {

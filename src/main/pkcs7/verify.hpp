@@ -1,17 +1,18 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "state/operation.hpp"
 #include "state/result_storage.hpp"
 #include "util/openssl_holders.hpp"
 #include "util/text_argument.hpp"
+#include "util/text_sink.hpp"
 
 namespace vexo {
 
 struct VerifiedSignedData {
-    std::string contentText;     // attached case only: base64 of the content
     std::string signerCertText;  // base64 of the signer certificate's DER
     Owned<X509> signer;          // the signer certificate
 };
@@ -20,10 +21,13 @@ struct VerifiedSignedData {
 // carries. The signer's chain, trust and validity are not judged: only the signature over the
 // content. With detached set, the content is detachedContent[0..detachedLength) and none is
 // returned. certText, when longer than two characters, must be a certificate text; it takes no
-// further part. The decoded signed data is held in the storage's working buffer. result is set
-// only on success. Status: ok, notReady, missingInput or verifyFailed.
+// further part. The decoded signed data is held in the storage's working buffer; textDecoded, if
+// given, is called once the text is decoded and no longer read (a caller holding it pinned lets go
+// of it there, before anything is written to content). With the content attached, its base64 is
+// written once into content while it is digested; it is whole, and result set, only on success.
+// Status: ok, notReady, missingInput, tooLarge or verifyFailed.
 int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText, const char* certText,
-                bool detached, const unsigned char* detachedContent, std::size_t detachedLength,
-                VerifiedSignedData& result);
+                bool detached, const unsigned char* detachedContent, std::size_t detachedLength, TextSink& content,
+                VerifiedSignedData& result, const std::function<void()>& textDecoded = nullptr);
 
 }  // namespace vexo

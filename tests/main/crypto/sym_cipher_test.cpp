@@ -35,6 +35,12 @@ std::vector<unsigned char> FromBase64(const std::string& text) {
     return bytes;
 }
 
+std::string ToBase64(const std::vector<unsigned char>& bytes) {
+    std::string text;
+    EXPECT_TRUE(EncodeBase64Text(bytes.data(), bytes.size(), text));
+    return text;
+}
+
 std::string HexOf(const unsigned char* p, std::size_t n) {
     std::string hex;
     char two[3];
@@ -45,24 +51,62 @@ std::string HexOf(const unsigned char* p, std::size_t n) {
     return hex;
 }
 
-// Runs the cipher as its natives do: with the crypto library's readiness and the kept storage.
+// Runs the cipher as its natives do: with the crypto library's readiness and the kept storage; the
+// text written is kept in result on success only.
 class SymCipherTest : public ::testing::Test {
 protected:
+    // A sink that checks how it is used: opened once, with the length of the whole text, before
+    // anything is written; a Java array of that length is what the native writes into.
+    class CheckedSink final : public TextSink {
+    public:
+        explicit CheckedSink(std::string& out) : out_(out) {}
+        bool Open(std::size_t length) override {
+            EXPECT_FALSE(opened_) << "opened twice";
+            opened_ = true;
+            length_ = length;
+            return StringSink(out_).Open(length);
+        }
+        void Write(const char* text, std::size_t count) override {
+            EXPECT_TRUE(opened_) << "written before it was opened";
+            EXPECT_LE(out_.size() + count, length_) << "written past its length";
+            out_.append(text, count);
+        }
+        bool whole() const { return opened_ && out_.size() == length_; }
+
+    private:
+        std::string& out_;
+        bool opened_ = false;
+        std::size_t length_ = 0;
+    };
+
+    template <typename Run>
+    static test::StepReport KeepOnSuccess(std::string& result, Run&& run) {
+        std::string written;
+        CheckedSink sink(written);
+        return test::RunStep([&](Operation& op) {
+            const int status = run(op, sink);
+            if (status == status::ok) {
+                EXPECT_TRUE(sink.whole()) << "a success left a text shorter than the length it opened";
+                result = std::move(written);
+            }
+            return status;
+        });
+    }
     test::StepReport Encrypt(const unsigned char* key, std::size_t keyLength, const ByteSource& data,
                              std::string& result) {
-        return test::RunStep([&](Operation& op) {
-            return SymEncrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, data, result);
+        return KeepOnSuccess(result, [&](Operation& op, TextSink& out) {
+            return SymEncrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, data, out);
         });
     }
     test::StepReport Encrypt(const unsigned char* key, std::size_t keyLength, const unsigned char* data,
                              std::int64_t length, std::string& result) {
-        return test::RunStep([&](Operation& op) {
-            return SymEncrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, data, length, result);
+        return KeepOnSuccess(result, [&](Operation& op, TextSink& out) {
+            return SymEncrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, data, length, out);
         });
     }
     test::StepReport Decrypt(const unsigned char* key, std::size_t keyLength, const char* text, std::string& result) {
-        return test::RunStep([&](Operation& op) {
-            return SymDecrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, text, result);
+        return KeepOnSuccess(result, [&](Operation& op, TextSink& out) {
+            return SymDecrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, text, out);
         });
     }
 
@@ -188,6 +232,39 @@ protected:
     test::TempFolder folder_;
     fs::path dir_ = folder_.path();
 };
+
+// The plaintext's length is read from its last block before the text is written: every padding
+// the openssl command accepts gives its plaintext, and every other one fails as its final step
+// fails, at one block and at many.
+TEST_F(SymCipherInteropTest, LastBlockPaddingIsJudgedAsOpenSslJudgesIt) {
+    const struct {
+        const char* what;
+        std::vector<unsigned char> lastBlock;
+    } cases[] = {
+        {"one byte of padding", {9, 9, 9, 9, 9, 9, 9, 1}},    {"eight bytes of padding", {8, 8, 8, 8, 8, 8, 8, 8}},
+        {"three bytes of padding", {0, 0, 0, 0, 0, 3, 3, 3}}, {"a zero byte last", {1, 1, 1, 1, 1, 1, 1, 0}},
+        {"nine claimed", {9, 9, 9, 9, 9, 9, 9, 9}},           {"padding bytes that differ", {0, 0, 0, 0, 0, 2, 3, 3}},
+    };
+    for (std::size_t blocksBefore : {0u, 1u, 6145u}) {
+        for (const auto& c : cases) {
+            std::vector<unsigned char> padded(blocksBefore * 8, 0x5a);
+            padded.insert(padded.end(), c.lastBlock.begin(), c.lastBlock.end());
+            const std::string cipher = OpenSsl("-e -nopad", padded);
+            const std::string peer = OpenSsl("-d", std::vector<unsigned char>(cipher.begin(), cipher.end()));
+            const std::string cipherText = ToBase64(std::vector<unsigned char>(cipher.begin(), cipher.end()));
+            std::string ours = "kept";
+            const test::StepReport report = Decrypt(kKey, 24, cipherText.c_str(), ours);
+            if (peer == "<openssl failed>") {
+                EXPECT_EQ(status::symDecryptFailed, report.status) << c.what << " after " << blocksBefore;
+                EXPECT_EQ("openssl EVP_DecryptFinal_ex error!!", report.message) << c.what;
+                EXPECT_EQ("kept", ours) << c.what;
+            } else {
+                ASSERT_EQ(0, report.status) << c.what << " after " << blocksBefore;
+                EXPECT_EQ(std::vector<unsigned char>(peer.begin(), peer.end()), FromBase64(ours)) << c.what;
+            }
+        }
+    }
+}
 
 TEST_F(SymCipherInteropTest, OpenSslDecryptsOurCiphertext) {
     const std::string plain("zero\0bytes\0inside, and more than one block", 43);

@@ -41,11 +41,25 @@ std::vector<unsigned char> OpenWithOpenssl(const std::string& text) {
 // Enveloping needs no initialisation of the crypto library: it is given no readiness to check.
 class CertEncryptTest : public ::testing::Test {
 protected:
+    // The text written is kept in result on success only, as the native keeps it.
+    template <typename Run>
+    static int KeepOnSuccess(std::string& result, Run&& run) {
+        std::string written;
+        StringSink sink(written);
+        const int status = run(sink);
+        if (status == status::ok) result = std::move(written);
+        return status;
+    }
+
     StepReport Encrypt(const char* certText, const unsigned char* data, std::size_t length, std::string& result) {
-        return RunStep([&](Operation& op) { return CertEncrypt(op, storage_, certText, data, length, result); });
+        return RunStep([&](Operation& op) {
+            return KeepOnSuccess(result, [&](TextSink& out) { return CertEncrypt(op, certText, data, length, out); });
+        });
     }
     StepReport Encrypt(const char* certText, const ByteSource& data, std::string& result) {
-        return RunStep([&](Operation& op) { return CertEncrypt(op, storage_, certText, data, result); });
+        return RunStep([&](Operation& op) {
+            return KeepOnSuccess(result, [&](TextSink& out) { return CertEncrypt(op, certText, data, out); });
+        });
     }
 
     ResultStorage storage_;
@@ -143,7 +157,9 @@ TEST_F(CertEncryptTest, Failures) {
         Report report;
         EXPECT_EQ(c.status, test::AsNative(report, Publish::statusAndMessage,
                                            [&](Operation& op) {
-                                               return CertEncrypt(op, storage_, c.text, data, sizeof data, result);
+                                               return KeepOnSuccess(result, [&](TextSink& out) {
+                                                   return CertEncrypt(op, c.text, data, sizeof data, out);
+                                               });
                                            }))
             << c.what;
         EXPECT_EQ(c.status, report.opStatus) << c.what;

@@ -127,7 +127,7 @@ TEST_F(SoftSigning, BytesEqualThePlainConstructionAtEveryLengthBoundary) {
     for (std::size_t n : lengths) {
         const Bytes content = Content(n);
         ASSERT_EQ(status::ok, Sign(content.data(), content.size()).status) << n;
-        ASSERT_EQ(PlainSignature(cert_.get(), key_.get(), content), library_.results.pkcs7Data)
+        ASSERT_EQ(PlainSignature(cert_.get(), key_.get(), content), library_.results.pkcs7Data.text)
             << "content length " << n;
     }
 }
@@ -137,14 +137,17 @@ TEST_F(SoftSigning, DetachedSignatureAndCertificateText) {
     std::string text;
     const Signer signer = CurrentSigner(library_.cryptoReady, library_.token);
     ASSERT_EQ(status::ok, AsOperation([&](Operation& op) {
-                  return SignData(op, signer, library_.results.storage, content.data(), content.size(), true, text);
+                  StringSink sink(text);
+                  return SignData(op, signer, content.data(), content.size(), true, sink);
               }));
     EXPECT_EQ(PlainSignature(cert_.get(), key_.get(), content, true), text);
     // The signature carries the signer certificate's own encoding.
     VerifiedSignedData verified;
+    std::string noContent;
+    StringSink noContentSink(noContent);
     ASSERT_EQ(status::ok, AsOperation([&](Operation& op) {
                   return VerifyPKCS7(op, library_.cryptoReady, library_.results.storage, text.c_str(), nullptr, true,
-                                     content.data(), content.size(), verified);
+                                     content.data(), content.size(), noContentSink, verified);
               }));
     EXPECT_EQ(test::ToBase64(test::CertDer(cert_.get())), verified.signerCertText);
 }
@@ -152,7 +155,7 @@ TEST_F(SoftSigning, DetachedSignatureAndCertificateText) {
 TEST_F(SoftSigning, PeersAcceptTheSignature) {
     const Bytes content = {'a', 0, 'b', 0, 0, 'c', 0};
     ASSERT_EQ(status::ok, Sign(content.data(), content.size()).status);
-    const test::PeerVerdict peer = test::VerifyWithOpenssl(library_.results.pkcs7Data);
+    const test::PeerVerdict peer = test::VerifyWithOpenssl(library_.results.pkcs7Data.text);
     ASSERT_TRUE(peer.verified);
     EXPECT_EQ(content, peer.content);
     EXPECT_EQ(1, peer.signerCount);
@@ -161,13 +164,16 @@ TEST_F(SoftSigning, PeersAcceptTheSignature) {
     EXPECT_EQ(0, X509_cmp(cert_.get(), peer.signer.get()));
 
     VerifiedSignedData ours;
+    std::string ourContent;
+    StringSink ourContentSink(ourContent);
     ASSERT_EQ(status::ok, test::AsOperation([&](Operation& op) {
                   return VerifyPKCS7(op, library_.cryptoReady, library_.results.storage,
-                                     library_.results.pkcs7Data.c_str(), nullptr, false, nullptr, 0, ours);
+                                     library_.results.pkcs7Data.text.c_str(), nullptr, false, nullptr, 0,
+                                     ourContentSink, ours);
               }));
     std::string contentText;
     ASSERT_TRUE(EncodeBase64Text(content.data(), content.size(), contentText));
-    EXPECT_EQ(contentText, ours.contentText);
+    EXPECT_EQ(contentText, ourContent);
 }
 
 TEST_F(SoftSigning, RefusalsKeepTheEarlierSignature) {
@@ -197,7 +203,7 @@ TEST_F(SoftSigning, RefusalsKeepTheEarlierSignature) {
          "signdata too large!!"},
     };
     for (const auto& c : cases) {
-        library_.results.pkcs7Data = "earlier";
+        library_.results.pkcs7Data = HandedText(std::string("earlier"));
         UseSigner(c.cert, c.key);
         // Published as jniSignPKCS7 publishes it.
         EXPECT_EQ(c.status, AsNative(library_.report, Publish::statusAndMessage,
@@ -207,7 +213,7 @@ TEST_F(SoftSigning, RefusalsKeepTheEarlierSignature) {
         EXPECT_EQ(c.message, library_.report.opMessage.view()) << c.name;
         EXPECT_EQ(c.status, library_.report.status) << c.name;
         EXPECT_EQ(c.message, library_.report.message.view()) << c.name;
-        EXPECT_EQ("earlier", library_.results.pkcs7Data) << c.name;
+        EXPECT_EQ("earlier", library_.results.pkcs7Data.text) << c.name;
     }
 }
 
@@ -243,7 +249,7 @@ TEST_F(SoftSigning, Files) {
     const Bytes content = Content(4 << 20);
     test::WriteFile(folder.file("four-mib"), content);
 
-    library_.results.pkcs7Data = "earlier";
+    library_.results.pkcs7Data = HandedText(std::string("earlier"));
     // Folders, devices and FIFOs are refused at once, unread: their reads fail or never end.
     const std::string fifo = folder.file("fifo");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
@@ -255,7 +261,7 @@ TEST_F(SoftSigning, Files) {
     }
     EXPECT_EQ(status::fileYieldsNoBytes, SignFile(folder.file("empty").c_str()).status);
     EXPECT_EQ(status::fileYieldsNoBytes, SignFile(nullptr).status);
-    EXPECT_EQ("earlier", library_.results.pkcs7Data);
+    EXPECT_EQ("earlier", library_.results.pkcs7Data.text);
 
     // A sparse file larger than the limit is refused before it is read.
     const std::string big = folder.file("big");
@@ -269,14 +275,14 @@ TEST_F(SoftSigning, Files) {
     EXPECT_LT(BytesReadByThisProcess() - before, std::uint64_t{1} << 20);
 
     ASSERT_EQ(status::ok, SignFile(folder.file("four-mib").c_str()).status);
-    EXPECT_EQ(PlainSignature(cert_.get(), key_.get(), content), library_.results.pkcs7Data);
+    EXPECT_EQ(PlainSignature(cert_.get(), key_.get(), content), library_.results.pkcs7Data.text);
 }
 
 TEST_F(SoftSigning, AFileThatCannotBeReadWholeIsNotSignedUnderFileFaults) {
     if (!test::FileFaultsLoaded()) GTEST_SKIP() << "runs with file_faults preloaded";
     TempFolder folder;
     const Bytes content = Content(1000000);
-    library_.results.pkcs7Data = "earlier";
+    library_.results.pkcs7Data = HandedText(std::string("earlier"));
     // A read that fails after 64 KiB, a file cut short or grown while it is read.
     for (const auto& [fault, at] : {std::pair{"read-fails", 65536}, std::pair{"shrinks", 65536},
                                     std::pair{"shrinks", 999999}, std::pair{"grows", 1000000}}) {
@@ -285,7 +291,7 @@ TEST_F(SoftSigning, AFileThatCannotBeReadWholeIsNotSignedUnderFileFaults) {
         const StepReport refused = SignFile(path.c_str());
         EXPECT_EQ(status::fileYieldsNoBytes, refused.status) << path;
         EXPECT_EQ("No File Err!", refused.message) << path;
-        EXPECT_EQ("earlier", library_.results.pkcs7Data) << path;
+        EXPECT_EQ("earlier", library_.results.pkcs7Data.text) << path;
     }
 }
 
@@ -320,9 +326,9 @@ TEST_F(TokenSigning, SoftHsmKeySignsAsSoftwareWouldAndPeersAgree) {
     ASSERT_EQ(status::ok, Sign(content.data(), content.size()).status);
     Owned<X509> cert = test::LoadCertificate(token.file("sign-cert.der"));
     Owned<EVP_PKEY> key = test::LoadPrivateKey(token.file("sign-key.pem"));
-    EXPECT_EQ(PlainSignature(cert.get(), key.get(), content), library_.results.pkcs7Data);
+    EXPECT_EQ(PlainSignature(cert.get(), key.get(), content), library_.results.pkcs7Data.text);
 
-    const test::PeerVerdict peer = test::VerifyWithOpenssl(library_.results.pkcs7Data);
+    const test::PeerVerdict peer = test::VerifyWithOpenssl(library_.results.pkcs7Data.text);
     ASSERT_TRUE(peer.verified);
     EXPECT_EQ(content, peer.content);
     EXPECT_EQ(1, peer.signerCount);
@@ -339,7 +345,8 @@ TEST_F(TokenSigning, SoftHsmKeySignsAsSoftwareWouldAndPeersAgree) {
     signer.key = kept.privateKey.get();
     std::string text;
     const StepReport refused = RunStep([&](Operation& op) {
-        return SignData(op, signer, library_.results.storage, content.data(), content.size(), false, text);
+        StringSink sink(text);
+        return SignData(op, signer, content.data(), content.size(), false, sink);
     });
     EXPECT_EQ(status::signFailed, refused.status);
     EXPECT_EQ("openssl PKCS7_dataFinal Error!!", refused.message);
@@ -348,7 +355,7 @@ TEST_F(TokenSigning, SoftHsmKeySignsAsSoftwareWouldAndPeersAgree) {
 
 TEST_F(TokenSigning, RefusedWithoutWhatItNeeds) {
     const unsigned char data[] = "abc";
-    library_.results.pkcs7Data = "earlier";
+    library_.results.pkcs7Data = HandedText(std::string("earlier"));
     const struct {
         const char* name;
         const unsigned char* data;
@@ -379,7 +386,7 @@ TEST_F(TokenSigning, RefusedWithoutWhatItNeeds) {
     const StepReport noneFound = Sign(data, 3);
     EXPECT_EQ(status::noCert, noneFound.status);
     EXPECT_EQ("No Cert or No PriveateKey!!", noneFound.message);
-    EXPECT_EQ("earlier", library_.results.pkcs7Data);
+    EXPECT_EQ("earlier", library_.results.pkcs7Data.text);
 }
 
 // A token that refuses to sign, and one whose C_Sign answers bytes of the right length that are no
@@ -415,14 +422,14 @@ TEST_F(TokenSigning, TokenThatRefusesToSignOrAnswersNoSignature) {
         ASSERT_NE(nullptr, key);
         library_.token.selection.selected = std::make_unique<SelectedCert>(
             SelectedCert{UpRef(certs[0].x509.get()), UpRef(PKCS11_get_private_key(key))});
-        library_.results.pkcs7Data = "earlier";
+        library_.results.pkcs7Data = HandedText(std::string("earlier"));
         scenario.clearCalls();
 
         const unsigned char data[] = "abc";
         const StepReport refused = Sign(data, 3);
         EXPECT_EQ(status::signFailed, refused.status);
         EXPECT_EQ("openssl PKCS7_dataFinal Error!!", refused.message);
-        EXPECT_EQ("earlier", library_.results.pkcs7Data);
+        EXPECT_EQ("earlier", library_.results.pkcs7Data.text);
         // The private key stayed on the token: PKCS#1 v1.5 by the token over the SHA-256 DigestInfo.
         EXPECT_EQ(1, scenario.count("C_SignInit mechanism=0x1"));
         EXPECT_EQ(1, scenario.count("C_Sign length=51"));

@@ -75,7 +75,7 @@ void OpenToken(bool& cryptoReady, CardSession& card, const std::string& module, 
 namespace {
 
 int KeepOnSuccess(int result, Results& results, std::string&& text) {
-    if (result == status::ok) results.storage.Replace(results.pkcs7Data, std::move(text), TextKind::ordinary);
+    if (result == status::ok) results.storage.Replace(results.pkcs7Data, HandedText(std::move(text)));
     return result;
 }
 
@@ -83,15 +83,15 @@ int KeepOnSuccess(int result, Results& results, std::string&& text) {
 
 int SignAndKeep(Operation& op, Library& library, const unsigned char* data, std::size_t length) {
     std::string text;
-    const int result = SignData(op, CurrentSigner(library.cryptoReady, library.token), library.results.storage, data,
-                                length, false, text);
+    StringSink sink(text);
+    const int result = SignData(op, CurrentSigner(library.cryptoReady, library.token), data, length, false, sink);
     return KeepOnSuccess(result, library.results, std::move(text));
 }
 
 int SignFileAndKeep(Operation& op, Library& library, const char* path) {
     std::string text;
-    const int result =
-        SignFile(op, CurrentSigner(library.cryptoReady, library.token), library.results.storage, path, text);
+    StringSink sink(text);
+    const int result = SignFile(op, CurrentSigner(library.cryptoReady, library.token), path, sink);
     return KeepOnSuccess(result, library.results, std::move(text));
 }
 

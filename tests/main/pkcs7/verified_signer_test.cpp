@@ -21,9 +21,11 @@ using test::StepReport;
 StepReport VerifyAndKeep(Library& library, const std::string& signedText) {
     return test::RunStep([&](Operation& op) {
         std::optional<VerifiedSigner> verified;
+        std::string content;
+        StringSink sink(content);
         const int result =
-            VerifyAndReadSigner(op, library.cryptoReady, library.results.storage, signedText.c_str(), verified);
-        if (verified) KeepVerifiedSigner(std::move(*verified), library.results);
+            VerifyAndReadSigner(op, library.cryptoReady, library.results.storage, signedText.c_str(), sink, verified);
+        if (verified) KeepVerifiedSigner(std::move(*verified), HandedText(std::move(content)), library.results);
         return result;
     });
 }
@@ -45,7 +47,7 @@ TEST(VerifyAndReadSigner, KeepsContentSignerTextsAndAttributes) {
     ASSERT_FALSE(s.sdaFields);  // no token type set yet: a block is made
 
     ASSERT_EQ(0, VerifyAndKeep(library, FileTextOf("p7_attached.der")).status);
-    EXPECT_EQ(test::FileTextOf("content.bin"), s.verifiedContent);
+    EXPECT_EQ(test::FileTextOf("content.bin"), s.verifiedContent.text);
     ExpectSignerTexts(s);
     ASSERT_TRUE(s.sdaFields);
     EXPECT_EQ("1.2.410.200004.10.1.1.1", s.sdaFields->type(1).view());
@@ -53,7 +55,7 @@ TEST(VerifyAndReadSigner, KeepsContentSignerTextsAndAttributes) {
     EXPECT_EQ("1.2.840.113549.1.9.1", s.sdaFields->value(3).view());
 
     // A failure leaves every text of the last success in place and makes no content.
-    s.verifiedContent.clear();
+    s.verifiedContent = HandedText();
     EXPECT_EQ(36879, VerifyAndKeep(library, FileTextOf("p7_two_signers.der")).status);
     EXPECT_TRUE(s.verifiedContent.empty());
     ExpectSignerTexts(s);
@@ -74,13 +76,13 @@ TEST(VerifyAndReadSigner, ASignerCertificateTooLargeToReadIsRefusedCleanly) {
     InitCryptoLibrary(library.cryptoReady);
     Results& s = library.results;
     ASSERT_EQ(0, VerifyAndKeep(library, FileTextOf("p7_attached.der")).status);
-    s.verifiedContent.clear();
+    s.verifiedContent = HandedText();
 
     // The signature verifies, but the signer's 5027 DER bytes are more than the reader takes.
     const StepReport report = VerifyAndKeep(library, FileTextOf("p7_big_signer.der"));
     EXPECT_EQ(36880, report.status);
     EXPECT_EQ("openssl d2i_X509 error!!", report.message);
-    EXPECT_EQ(test::FileTextOf("content.bin"), s.verifiedContent);
+    EXPECT_EQ(test::FileTextOf("content.bin"), s.verifiedContent.text);
     EXPECT_TRUE(s.verifiedCert.certB64.empty());
     EXPECT_EQ("8F0102", s.verifiedCert.serial.view());  // not read: the last texts stay
     for (const auto& text : s.sdaFields->texts) EXPECT_TRUE(text.empty());

@@ -56,13 +56,20 @@ protected:
     }
     StepReport Verify(const char* text, const char* certText, bool detached, const unsigned char* content,
                       std::size_t length, VerifiedSignedData& result) {
+        // The content's text is kept on success only, as the native keeps it.
+        std::string written;
+        StringSink sink(written);
         return RunStep([&](Operation& op) {
-            return VerifyPKCS7(op, cryptoReady_, storage_, text, certText, detached, content, length, result);
+            const int status =
+                VerifyPKCS7(op, cryptoReady_, storage_, text, certText, detached, content, length, sink, result);
+            if (status == 0) contentText_ = std::move(written);
+            return status;
         });
     }
 
     bool cryptoReady_ = false;
     ResultStorage storage_;
+    std::string contentText_;  // the attached content's base64 of the last verification that succeeded
 };
 
 TEST_F(VerifyPKCS7Test, AttachedContentAndTheSignerCertificate) {
@@ -70,7 +77,7 @@ TEST_F(VerifyPKCS7Test, AttachedContentAndTheSignerCertificate) {
         VerifiedSignedData result;
         const StepReport report = Verify(FileTextOf(fixture), result);
         ASSERT_EQ(0, report.status) << fixture << ": " << report.message;
-        EXPECT_EQ(ToBase64(Content()), result.contentText) << fixture;
+        EXPECT_EQ(ToBase64(Content()), contentText_) << fixture;
         EXPECT_TRUE(report.message.empty());
     }
     VerifiedSignedData result;
@@ -113,7 +120,7 @@ TEST_F(VerifyPKCS7Test, ContentOfManyReadsComesBackWhole) {
             VerifiedSignedData result;
             ASSERT_EQ(0, Verify(ToBase64(ReadFile(dir.file("signed.der"))), result).status)
                 << length << " " << streamed;
-            EXPECT_EQ(ToBase64(content), result.contentText) << length << " " << streamed;
+            EXPECT_EQ(ToBase64(content), contentText_) << length << " " << streamed;
 
             // One changed content byte is found on both roads.
             std::vector<unsigned char> der = ReadFile(dir.file("signed.der"));
@@ -129,9 +136,9 @@ TEST_F(VerifyPKCS7Test, ContentOfManyReadsComesBackWhole) {
 
 TEST_F(VerifyPKCS7Test, EmptyContent) {
     VerifiedSignedData result;
-    result.contentText = "AQID";
+    contentText_ = "AQID";
     ASSERT_EQ(0, Verify(FileTextOf("p7_empty.der"), result).status);
-    EXPECT_TRUE(result.contentText.empty());
+    EXPECT_TRUE(contentText_.empty());
 }
 
 TEST_F(VerifyPKCS7Test, Refusals) {
@@ -160,8 +167,10 @@ TEST_F(VerifyPKCS7Test, Refusals) {
         Report report;
         EXPECT_EQ(c.status, test::AsNative(report, Publish::statusAndMessage,
                                            [&](Operation& op) {
+                                               std::string content;
+                                               StringSink sink(content);
                                                return VerifyPKCS7(op, cryptoReady_, storage_, c.text.c_str(), nullptr,
-                                                                  false, nullptr, 0, result);
+                                                                  false, nullptr, 0, sink, result);
                                            }))
             << c.what;
         EXPECT_EQ(c.status, report.opStatus) << c.what;
@@ -192,7 +201,7 @@ TEST_F(VerifyPKCS7Test, DetachedContentIsGivenSeparately) {
 
     VerifiedSignedData result;
     ASSERT_EQ(0, Verify(text.c_str(), nullptr, true, content.data(), content.size(), result).status);
-    EXPECT_TRUE(result.contentText.empty());
+    EXPECT_TRUE(contentText_.empty());
     EXPECT_EQ(CertTextOf("signer.pem"), result.signerCertText);
     const StepReport alteredContent = Verify(text.c_str(), nullptr, true, altered.data(), altered.size(), result);
     EXPECT_EQ(36879, alteredContent.status);

@@ -320,8 +320,8 @@ TEST_F(Selection, SoftwareTokenTakesItsOneCertificate) {
     const unsigned char data[] = "abc";
     std::string signature;
     EXPECT_EQ(status::ok, test::AsOperation([&](Operation& op) {
-                  return SignData(op, CurrentSigner(library_.cryptoReady, library_.token), library_.results.storage,
-                                  data, 3, false, signature);
+                  StringSink sink(signature);
+                  return SignData(op, CurrentSigner(library_.cryptoReady, library_.token), data, 3, false, sink);
               }));
     EXPECT_FALSE(signature.empty());
 }

@@ -10,8 +10,9 @@ import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
 
 /**
- * Runs in a JVM whose native allocations above 64 MiB fail: a native whose work needs more
- * answers with a status, and the library goes on working.
+ * Runs in a JVM whose native allocations above 64 MiB fail and whose heap has no room for a
+ * second array of 100 MiB's text: a native whose work needs more answers with a status, and the
+ * library goes on working.
  */
 class OutOfMemoryTest {
     static final byte[] KEY = bytes("0123456789abcdefghijklmn");
