@@ -57,7 +57,8 @@ vexo_add_api_junit(api_card vexo.api.tests.HardwareTokenTest ${VEXO_DRIVERS_SOFT
   SOFTHSM2_CONF=${VEXO_SOFTHSM_TOKEN_DIR}/softhsm2.conf)
 vexo_add_api_junit(tool_card vexo.api.tests.ToolCardTest ${VEXO_DRIVERS_SOFTHSM}
   SOFTHSM2_CONF=${VEXO_SOFTHSM_TOKEN_DIR}/softhsm2.conf)
-set_tests_properties(api_card tool_card PROPERTIES FIXTURES_REQUIRED "soft_tokens;tool_prefix;softhsm_token")
+set_tests_properties(api_card tool_card PROPERTIES FIXTURES_REQUIRED "soft_tokens;tool_prefix;softhsm_token"
+  RESOURCE_LOCK softhsm_token)
 unset(VEXO_API_LAUNCH_PREFIX)
 
 # Two SoftHSM tokens at once, written with pkcs11-tool and p11tool, and the driver modules named by
