@@ -5,15 +5,16 @@
 #include <string_view>
 
 #include "util/der_header.hpp"
+#include "util/der_tags.hpp"
 
 namespace vexo {
 namespace {
 
-constexpr unsigned char kSequence = 0x30;
-constexpr unsigned char kSet = 0x31;
-constexpr unsigned char kObjectId = 0x06;
-constexpr unsigned char kUtf8String = 0x0C;
-constexpr unsigned char kPrintableString = 0x13;
+using der::kObjectId;
+using der::kPrintableString;
+using der::kSequence;
+using der::kSet;
+using der::kUtf8String;
 constexpr int kPairs = 3;
 
 }  // namespace

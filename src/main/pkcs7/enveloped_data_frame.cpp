@@ -1,16 +1,17 @@
 #include "main/pkcs7/enveloped_data_frame.hpp"
 
 #include "util/der_header.hpp"
+#include "util/der_tags.hpp"
 
 namespace vexo {
 namespace {
 
-constexpr unsigned char kSequence = 0x30;
-constexpr unsigned char kSet = 0x31;
-constexpr unsigned char kInteger = 0x02;
-constexpr unsigned char kObjectId = 0x06;
-constexpr unsigned char kExplicit0 = 0xA0;
-constexpr unsigned char kImplicit0 = 0x80;  // [0] IMPLICIT OCTET STRING, primitive
+using der::kExplicit0;
+using der::kImplicit0;
+using der::kInteger;
+using der::kObjectId;
+using der::kSequence;
+using der::kSet;
 
 struct Element {
     std::size_t start = 0, contentStart = 0, end = 0;

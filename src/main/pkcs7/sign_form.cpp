@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "main/pkcs7/cms_form_signing.hpp"
 #include "main/pkcs7/cms_holders.hpp"
 #include "main/pkcs7/pkcs7_signing.hpp"
 #include "main/pkcs7/sign.hpp"
@@ -16,14 +17,6 @@
 
 namespace vexo {
 namespace {
-
-bool Encode(CMS_ContentInfo* cms, std::vector<unsigned char>& der) {
-    const int length = i2d_CMS_ContentInfo(cms, nullptr);
-    if (length <= 0) return false;
-    der.resize(static_cast<std::size_t>(length));
-    unsigned char* cursor = der.data();
-    return i2d_CMS_ContentInfo(cms, &cursor) == length;
-}
 
 // The library's own signature over the data, its content framed in.
 int SignDefaultForm(Operation& op, const Signer& signer, const unsigned char* data, std::size_t length,
@@ -57,27 +50,16 @@ int SignWithForm(Operation& op, const Signer& signer, const unsigned char* data,
     if (length > MaxSignableLength(signer.cert, signer.key)) return op.Fail(status::tooLarge, msg::signDataTooLarge);
     if (IsDefaultForm(form)) return SignDefaultForm(op, signer, data, length, result);
 
-    // No S/MIME capabilities: the signed attributes are the CAdES-BES set and no more.
-    const unsigned int common = CMS_BINARY | CMS_NOSMIMECAP;
-    const unsigned int flags = common | CMS_PARTIAL | (form.detached ? CMS_DETACHED : 0u);
-    const unsigned int signerFlags = common | (form.signedAttributes ? CMS_CADES : CMS_NOATTR);
-    Owned<CMS_ContentInfo> cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, flags));
+    const unsigned int flags = FormSignedDataFlags(form.detached);
+    Owned<CMS_ContentInfo> cms = NewFormSignedData(signer, form, flags);
     if (!cms) return op.FailWithCryptoError(status::signFailed);
-    if (!CMS_add1_signer(cms.get(), signer.cert, signer.key, EVP_sha256(), signerFlags))
-        return op.FailWithCryptoError(status::signFailed);
-    if (form.includeChain) {
-        for (X509* cert : signer.chain) {
-            if (X509_cmp(cert, signer.cert) == 0) continue;  // inside already
-            if (!CMS_add1_cert(cms.get(), cert)) return op.FailWithCryptoError(status::signFailed);
-        }
-    }
     // The length is below the signable limit, so it fits one memory source.
     const Owned<BIO> content(BIO_new_mem_buf(data, static_cast<int>(length)));
     if (!content) throw std::bad_alloc();
     if (!CMS_final(cms.get(), content.get(), nullptr, flags)) return op.FailWithCryptoError(status::signFailed);
 
     std::vector<unsigned char> der;
-    if (!Encode(cms.get(), der)) return op.FailWithCryptoError(status::signFailed);
+    if (!EncodeCms(cms.get(), der)) return op.FailWithCryptoError(status::signFailed);
     result = std::move(der);
     return op.Ok();
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "main/pkcs7/cms_form_signing.hpp"
 #include "main/pkcs7/cms_holders.hpp"
 #include "main/pkcs7/pkcs7_signing.hpp"
 #include "main/pkcs7/signed_data_layout.hpp"
@@ -24,14 +25,6 @@ constexpr unsigned char kOctetString = 0x04;
 int FailPass(Operation& op, FilePassEnd end) {
     if (end == FilePassEnd::cannotOpen) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
     return op.Fail(status::fileStreamFailed, end == FilePassEnd::changed ? msg::fileChanged : msg::fileReadFailed);
-}
-
-bool Encode(CMS_ContentInfo* cms, std::vector<unsigned char>& der) {
-    const int length = i2d_CMS_ContentInfo(cms, nullptr);
-    if (length <= 0) return false;
-    der.resize(static_cast<std::size_t>(length));
-    unsigned char* cursor = der.data();
-    return i2d_CMS_ContentInfo(cms, &cursor) == length;
 }
 
 // The DER of attached signed data as the bytes around its content, from the encoding of the same
@@ -94,24 +87,13 @@ int EncodeDefaultForm(Operation& op, const Signer& signer, const ContentFeeder& 
 // digest here, and is framed into the encoding afterwards.
 int EncodeInForm(Operation& op, const Signer& signer, SignatureForm form, const ContentFeeder& feed,
                  std::vector<unsigned char>& der) {
-    const unsigned int common = CMS_BINARY | CMS_NOSMIMECAP;
-    const unsigned int flags = common | CMS_PARTIAL | CMS_DETACHED;
-    const unsigned int signerFlags = common | (form.signedAttributes ? CMS_CADES : CMS_NOATTR);
-    Owned<CMS_ContentInfo> cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, flags));
+    Owned<CMS_ContentInfo> cms = NewFormSignedData(signer, form, FormSignedDataFlags(true));
     if (!cms) return op.FailWithCryptoError(status::signFailed);
-    if (!CMS_add1_signer(cms.get(), signer.cert, signer.key, EVP_sha256(), signerFlags))
-        return op.FailWithCryptoError(status::signFailed);
-    if (form.includeChain) {
-        for (X509* cert : signer.chain) {
-            if (X509_cmp(cert, signer.cert) == 0) continue;  // inside already
-            if (!CMS_add1_cert(cms.get(), cert)) return op.FailWithCryptoError(status::signFailed);
-        }
-    }
     const Owned<BIO> digest(CMS_dataInit(cms.get(), nullptr));
     if (!digest) return op.FailWithCryptoError(status::signFailed);
     if (!feed(digest.get())) return op.FailWithCryptoError(status::signFailed);
     if (!CMS_dataFinal(cms.get(), digest.get())) return op.FailWithCryptoError(status::signFailed);
-    if (!Encode(cms.get(), der)) return op.FailWithCryptoError(status::signFailed);
+    if (!EncodeCms(cms.get(), der)) return op.FailWithCryptoError(status::signFailed);
     return status::ok;
 }
 

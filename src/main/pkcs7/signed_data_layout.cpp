@@ -2,16 +2,15 @@
 
 #include <cstring>
 
+#include "util/der_tags.hpp"
+
 namespace vexo {
 namespace {
 
-constexpr unsigned char kSequence = 0x30;
-constexpr unsigned char kExplicit0 = 0xA0;
-constexpr unsigned char kOctetString = 0x04;
-constexpr unsigned char kObjectId = 0x06;
-// The DER contents of the object identifiers signedData (1.2.840.113549.1.7.2) and data (.1).
-constexpr unsigned char kSignedDataOid[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
-constexpr unsigned char kDataOid[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01};
+using der::kExplicit0;
+using der::kObjectId;
+using der::kOctetString;
+using der::kSequence;
 
 // Reads the element at pos, whose content must lie inside der[0..end).
 bool ReadElement(const unsigned char* der, std::size_t end, std::size_t pos, DerHeaderRules rules,

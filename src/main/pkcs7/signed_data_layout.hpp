@@ -7,6 +7,10 @@
 
 namespace vexo {
 
+// The DER contents of the object identifiers signedData (1.2.840.113549.1.7.2) and data (.1).
+inline constexpr unsigned char kSignedDataOid[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
+inline constexpr unsigned char kDataOid[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01};
+
 // One element of an encoding, by offsets into it.
 struct DerElement {
     unsigned char tag = 0;  // its identifier octet, as the reading's rules see it

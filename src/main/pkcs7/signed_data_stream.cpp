@@ -12,8 +12,10 @@
 
 #include "main/pkcs7/ber_stream.hpp"
 #include "main/pkcs7/signed_data_check.hpp"
+#include "main/pkcs7/signed_data_layout.hpp"
 #include "state/status_codes.hpp"
 #include "util/der_length.hpp"
+#include "util/der_tags.hpp"
 #include "util/encoded_file_reader.hpp"
 #include "util/encoded_file_writer.hpp"
 #include "util/file_pass.hpp"
@@ -22,12 +24,11 @@
 namespace vexo {
 namespace {
 
-constexpr unsigned char kSequence = 0x30;
-constexpr unsigned char kSet = 0x31;
-constexpr unsigned char kInteger = 0x02;
-constexpr unsigned char kObjectId = 0x06;
-constexpr unsigned char kExplicit0 = 0xA0;
-constexpr unsigned char kSignedDataOid[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
+using der::kExplicit0;
+using der::kInteger;
+using der::kObjectId;
+using der::kSequence;
+using der::kSet;
 // What the signed data holds besides its content (certificates, revocation lists, signers) is
 // read into memory: bounded, so that memory stays small whatever the file.
 constexpr std::size_t kMaxFrameBytes = 16 * 1024 * 1024;
