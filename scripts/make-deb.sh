@@ -2,7 +2,8 @@
 # Makes BUILD/vexo_VERSION_amd64.deb from a Release build folder (make release) and checks it with
 # lintian (any error fails): the tool in /usr/bin, the native library in /usr/lib/jni (where Debian's
 # Java runtimes look for JNI libraries), the jars in /usr/share/java, the manual and the bash
-# completion. picocli comes from the libpicocli-java package it depends on, not a copy of its own.
+# completion; its maintainer scripts make the tool's class-data archive at installation. picocli
+# comes from the libpicocli-java package it depends on, not a copy of its own.
 #   scripts/make-deb.sh BUILD
 set -euo pipefail
 build_dir=$(cd "${1:?usage: make-deb.sh BUILD}" && pwd)
@@ -25,14 +26,20 @@ cp "$root/packaging/debian/copyright" "$doc/copyright"
 sed "s/@VERSION@/$version/g" "$root/packaging/debian/changelog.in" | gzip -9n >"$doc/changelog.gz"
 gzip -9n "$stage/usr/share/man/man1/vexo.1"
 find "$stage/usr" -type d -exec chmod 0755 {} +
-find "$stage/usr" -type f ! -path '*/bin/*' -exec chmod 0644 {} +
+find "$stage/usr" -type f ! -path '*/bin/*' ! -path '*/lib/vexo/*' -exec chmod 0644 {} +
 
 mkdir -p "$stage/DEBIAN"
 installed_size=$(du -sk --exclude=DEBIAN "$stage" | cut -f1)
 sed -e "s/@VERSION@/$version/g" -e "s/@INSTALLED_SIZE@/$installed_size/" "$root/packaging/debian/control.in" \
   >"$stage/DEBIAN/control"
 (cd "$stage" && find usr -type f -exec md5sum {} + | sort -k 2) >"$stage/DEBIAN/md5sums"
-chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
+# The tool's class-data archive is made where the package is installed (it records the installed
+# jars), made again when a Java runtime or picocli changes, and removed with the package.
+for script in postinst prerm postrm; do
+  install -m 0755 "$root/packaging/debian/$script" "$stage/DEBIAN/$script"
+done
+cp "$root/packaging/debian/triggers" "$stage/DEBIAN/triggers"
+chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums" "$stage/DEBIAN/triggers"
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
 echo "made $deb ($(stat -c %s "$deb") bytes)"
 

@@ -3,6 +3,8 @@
 
 set(VEXO_BC_JARS /usr/share/java/bcprov.jar /usr/share/java/bcpkix.jar /usr/share/java/bcutil.jar)
 file(GLOB_RECURSE VEXO_API_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.java)
+# The tool's own classes are tested in their package, in a jar of their own (below).
+list(FILTER VEXO_API_TEST_SOURCES EXCLUDE REGEX "/tests/api/tool/")
 add_jar(vexo-api-tests
   SOURCES ${VEXO_API_TEST_SOURCES}
   INCLUDE_JARS vexo-jni ${VEXO_BC_JARS} ${VEXO_JUNIT_DIR}/junit-jupiter-api.jar
@@ -10,6 +12,17 @@ add_jar(vexo-api-tests
   OUTPUT_DIR ${CMAKE_BINARY_DIR}/tests/java)
 get_target_property(VEXO_API_TESTS_JAR vexo-api-tests JAR_FILE)
 string(JOIN ":" VEXO_BC_CLASS_PATH ${VEXO_BC_JARS})
+set(VEXO_API_CLASS_PATH ${VEXO_API_TESTS_JAR}:${VEXO_JNI_JAR}:${VEXO_BC_CLASS_PATH})
+
+# Tests of the tool's classes beside picocli's reading of its annotations, in the tool's package.
+file(GLOB_RECURSE VEXO_TOOL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tool/*.java)
+add_jar(vexo-tool-tests
+  SOURCES ${VEXO_TOOL_TEST_SOURCES}
+  INCLUDE_JARS vexo-tool vexo-jni ${VEXO_PICOCLI_JAR} ${VEXO_JUNIT_DIR}/junit-jupiter-api.jar
+    ${VEXO_JUNIT_DIR}/junit-jupiter-params.jar ${VEXO_JUNIT_DIR}/apiguardian-api.jar ${VEXO_JUNIT_DIR}/opentest4j.jar
+  OUTPUT_DIR ${CMAKE_BINARY_DIR}/tests/java)
+get_target_property(VEXO_TOOL_TESTS_JAR vexo-tool-tests JAR_FILE)
+get_target_property(VEXO_TOOL_JAR_FILE vexo-tool JAR_FILE)
 
 # The install rules, run into an empty prefix: the tool tests use what a user would install.
 set(VEXO_TEST_PREFIX ${VEXO_TEST_WORK_DIR}/prefix)
@@ -38,7 +51,7 @@ function(vexo_add_api_junit name class driver_dir)
       -Dvexo.test.drivers=${CMAKE_BINARY_DIR}/tests/fixtures/drivers
       -jar ${VEXO_JUNIT_LAUNCHER}
       --disable-banner --fail-if-no-tests --details=tree
-      --class-path ${VEXO_API_TESTS_JAR}:${VEXO_JNI_JAR}:${VEXO_BC_CLASS_PATH}
+      --class-path ${VEXO_API_CLASS_PATH}
       --select-class ${class}
     WORKING_DIRECTORY ${VEXO_TEST_WORK_DIR})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=${driver_dir};${ARGN}"
@@ -50,6 +63,9 @@ vexo_add_api_junit(api_threads vexo.api.tests.ConcurrentCallersTest ${VEXO_DRIVE
 vexo_add_api_junit(tool_no_token vexo.api.tests.ToolTest ${VEXO_DRIVERS_NONE})
 vexo_add_api_junit(tool_verification_table vexo.api.tests.VerificationTableTest ${VEXO_DRIVERS_NONE})
 vexo_add_api_junit(api_signature_forms vexo.api.tests.SignatureFormsTest ${VEXO_DRIVERS_NONE})
+set(VEXO_API_CLASS_PATH ${VEXO_TOOL_TESTS_JAR}:${VEXO_TOOL_JAR_FILE}:${VEXO_JNI_JAR}:${VEXO_PICOCLI_JAR})
+vexo_add_api_junit(tool_quick_line com.zelk.pkcs11.tool.QuickLineTest ${VEXO_DRIVERS_NONE})
+set(VEXO_API_CLASS_PATH ${VEXO_API_TESTS_JAR}:${VEXO_JNI_JAR}:${VEXO_BC_CLASS_PATH})
 
 # With pcscd showing the virtual reader and SoftHSM (or the fault module) behind the driver names.
 set(VEXO_API_LAUNCH_PREFIX ${VEXO_WITH_PCSCD})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package of BUILD (make deb): unpacked into a scratch root, it holds the tool, the
 # library, the jars, the manual and the completion, depends on runtime packages only, and its vexo
-# prints its version and signs with a PKCS#12 file a signature that it and openssl verify.
+# prints its version and signs with a PKCS#12 file a signature that it and openssl verify;
+# installed by dpkg into another, its class-data archive is made, used, and removed by the purge.
 #   deb_test.sh BUILD
 set -euo pipefail
 build_dir=$(cd "${1:?usage: deb_test.sh BUILD}" && pwd)
@@ -43,4 +44,26 @@ VEXO_TEST_PASSWORD=deb-pass "$scratch/usr/bin/vexo" sign --p12 "$work/signer.p12
 cmp "$work/content.txt" "$work/verified.txt" || fail "the verified content differs"
 openssl cms -verify -inform DER -binary -CAfile "$work/cert.pem" -in "$work/content.txt.p7s" -out /dev/null 2>/dev/null ||
   fail "openssl rejects the package's signature"
-echo "deb_test: $(basename "$deb") unpacks, and its vexo prints its version, signs and verifies"
+
+# Installed by dpkg into a root of its own (its maintainer scripts run beside it, on DPKG_ROOT, as
+# dpkg does for a system being set up): the installation makes the class-data archive for the
+# installed jars, the tool maps it (a JVM told to share classes fails when it cannot), and a purge
+# leaves nothing of the package behind, the archive included.
+installed=$work/installed
+mkdir -p "$installed/var/lib/dpkg/info" "$installed/var/lib/dpkg/updates" "$installed/var/lib/dpkg/triggers" \
+  "$installed/usr/share/java"
+touch "$installed/var/lib/dpkg/status"
+ln -s /usr/share/java/picocli.jar "$installed/usr/share/java/picocli.jar"
+in_root() { dpkg --root="$installed" --force-script-chrootless --force-depends --log=/dev/null "$@"; }
+in_root --install "$deb" >/dev/null 2>"$work/dpkg.log" || fail "dpkg cannot install the package: $(cat "$work/dpkg.log")"
+[ -s "$installed/usr/share/java/vexo.jsa" ] || fail "no class-data archive after the installation"
+shared=$(JAVA_TOOL_OPTIONS=-Xshare:on "$installed/usr/bin/vexo" --version 2>"$work/shared.log") ||
+  fail "the installed tool does not start from its archive: $(cat "$work/shared.log")"
+[ "$shared" = "vexo $version" ] || fail "vexo --version from the archive: $shared"
+in_root --purge vexo >/dev/null 2>"$work/dpkg.log" || fail "dpkg cannot purge the package: $(cat "$work/dpkg.log")"
+[ ! -e "$installed/usr/share/java/vexo.jsa" ] || fail "the class-data archive is left after the purge"
+left=$(find "$installed/usr" -type f)
+[ -z "$left" ] || fail "files left after the purge: $left"
+
+echo "deb_test: $(basename "$deb") unpacks, and its vexo prints its version, signs and verifies; installed, it" \
+  "starts from the class-data archive its installation made, which its purge removes"

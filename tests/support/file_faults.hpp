@@ -1,9 +1,10 @@
 #pragma once
 
 // Files that misbehave while they are read, through tests/fixtures/file_faults.c preloaded into the
-// test process: a file whose name holds "read-fails-at-N", "shrinks-at-N" or "grows-at-N" fails,
-// is cut, or gets one more byte when a read reaches its byte N. Test cases that need it carry
-// "UnderFileFaults" in their names and are run once more with the library preloaded.
+// test process: a file whose name holds "read-fails-at-N", "shrinks-at-N", "grows-at-N" or
+// "changes-at-N" fails, is cut, gets one more byte, or gets another first byte when a read reaches
+// its byte N. Test cases that need it carry "UnderFileFaults" in their names and are run once more
+// with the library preloaded.
 
 #include <dlfcn.h>
 

@@ -16,6 +16,7 @@
 #include "main/pkcs7/signed_data_stream.hpp"
 #include "state/status_codes.hpp"
 #include "support/cert_fixtures.hpp"
+#include "support/file_faults.hpp"
 #include "support/operation_runner.hpp"
 #include "support/p11_test_support.hpp"
 #include "support/test_files.hpp"
@@ -281,6 +282,118 @@ TEST_F(FileStreaming, EnvelopedFilesOpenWithOpensslToTheExactContent) {
             EXPECT_EQ(content, ReadFile(folder_.file("opened.bin")));
         }
     }
+}
+
+// A file that fails to read, shrinks, grows or changes while it is streamed: the operation says
+// which, and nothing half-made is left under the output name, where an older file stays as it was.
+TEST_F(FileStreaming, AFileThatFailsOrChangesPartWayIsAnErrorAndLeavesTheOldOutputUnderFileFaults) {
+    if (!test::FileFaultsLoaded()) GTEST_SKIP() << "runs with file_faults preloaded";
+    const Bytes content = ContentOfSize(3 * 128 * 1024 + 7);
+    const std::size_t size = content.size();
+    const Bytes certDer = test::CertDer(cert_.get());
+    // Each case's input gets a name of its own: a fault that acts once acts once per name.
+    int made = 0;
+    const auto input = [&](const std::string& fault, std::size_t at) {
+        const std::string path = folder_.file(std::to_string(++made) + "-" + test::FaultyFileName(fault, at));
+        WriteFile(path, content);
+        return path;
+    };
+    const std::string out = folder_.file("out.p7");
+    const auto olderOutput = [&] { WriteFile(out, std::string("older")); };
+    const auto expectOlderOutput = [&] {
+        const Bytes kept = ReadFile(out);
+        EXPECT_EQ("older", std::string(kept.begin(), kept.end()));
+        EXPECT_TRUE(NoTemporaryFilesIn(folder_));
+    };
+    struct Case {
+        const char* fault;
+        std::size_t at;
+        const char* message;
+    };
+    // A read that fails at once or part-way; a file cut part-way or in its last block (beyond what
+    // the reader has already taken into its buffer: a cut behind that changes nothing read); one
+    // that grows at its end.
+    const std::vector<Case> onePass = {
+        {"read-fails", 0, msg::fileReadFailed},      {"read-fails", 65536, msg::fileReadFailed},
+        {"read-fails", 300000, msg::fileReadFailed}, {"shrinks", 200000, msg::fileChanged},
+        {"shrinks", size - 8192, msg::fileChanged},  {"grows", size, msg::fileChanged},
+    };
+    std::vector<Case> attached = onePass;
+    // Read whole the first time, then another first byte: the copy is not what was signed.
+    attached.push_back({"changes", size, msg::fileChanged});
+
+    for (const bool detached : {false, true}) {
+        for (const Case& c : detached ? onePass : attached) {
+            SCOPED_TRACE(std::string(detached ? "detached " : "attached ") + c.fault + " at " + std::to_string(c.at));
+            olderOutput();
+            const std::string in = input(c.fault, c.at);
+            ProgressCounter progress;
+            SignatureForm form;
+            form.detached = detached;
+            const test::StepReport signedFile = test::RunStep([&](Operation& op) {
+                return SignFileToFile(op, signer_, in.c_str(), out.c_str(), form, FileForm::der, progress);
+            });
+            EXPECT_EQ(status::fileStreamFailed, signedFile.status);
+            EXPECT_EQ(c.message, signedFile.message);
+            expectOlderOutput();
+        }
+    }
+    for (const Case& c : onePass) {
+        SCOPED_TRACE(std::string("envelope ") + c.fault + " at " + std::to_string(c.at));
+        olderOutput();
+        const std::string in = input(c.fault, c.at);
+        ProgressCounter progress;
+        const test::StepReport enveloped = test::RunStep([&](Operation& op) {
+            return EnvelopeFileToFile(op, certDer.data(), certDer.size(), in.c_str(), out.c_str(), FileForm::der,
+                                      progress);
+        });
+        EXPECT_EQ(status::fileStreamFailed, enveloped.status);
+        EXPECT_EQ(c.message, enveloped.message);
+        expectOlderOutput();
+    }
+
+    // The detached content of a check, and a signature file whose content goes to a file.
+    const std::string plain = folder_.file("plain.bin");
+    WriteFile(plain, content);
+    const std::string detachedSignature = folder_.file("detached.p7");
+    const std::string attachedSignature = folder_.file("attached.p7");
+    SignatureForm detachedForm;
+    detachedForm.detached = true;
+    ASSERT_EQ(status::ok, SignFile(plain, detachedSignature, detachedForm));
+    ASSERT_EQ(status::ok, SignFile(plain, attachedSignature, SignatureForm{}));
+    for (const Case& c : onePass) {
+        SCOPED_TRACE(std::string("detached content ") + c.fault + " at " + std::to_string(c.at));
+        const std::string in = input(c.fault, c.at);
+        SignedDataReport report;
+        const test::StepReport checked = test::RunStep([&](Operation& op) {
+            ProgressCounter progress;
+            return CheckSignedDataFile(op, true, detachedSignature.c_str(), nullptr, in.c_str(), progress, report);
+        });
+        EXPECT_EQ(status::fileStreamFailed, checked.status);
+        EXPECT_EQ(c.message, checked.message);
+    }
+    const Bytes signature = ReadFile(attachedSignature);
+    for (const std::size_t at : {std::size_t{100}, std::size_t{65536}, std::size_t{300000}}) {
+        SCOPED_TRACE("signature file read-fails at " + std::to_string(at));
+        const std::string in = folder_.file(std::to_string(++made) + "-" + test::FaultyFileName("read-fails", at));
+        WriteFile(in, signature);
+        olderOutput();
+        SignedDataReport report;
+        const test::StepReport checked = test::RunStep([&](Operation& op) {
+            ProgressCounter progress;
+            return CheckSignedDataFile(op, true, in.c_str(), out.c_str(), nullptr, progress, report);
+        });
+        EXPECT_EQ(status::fileStreamFailed, checked.status);
+        EXPECT_EQ(msg::fileReadFailed, checked.message);
+        expectOlderOutput();
+    }
+    // Cut part-way, the signature file is no longer signed data.
+    const std::string cut = folder_.file(std::to_string(++made) + "-" + test::FaultyFileName("shrinks", 200000));
+    WriteFile(cut, signature);
+    olderOutput();
+    SignedDataReport report;
+    EXPECT_EQ(status::verifyFailed, CheckFile(cut, out.c_str(), nullptr, report));
+    expectOlderOutput();
 }
 
 // A sparse file past 4 GiB: its detached signature is one openssl accepts, and the streaming

@@ -4,6 +4,7 @@ import com.zelk.pkcs11.api.HardwareToken;
 import com.zelk.pkcs11.api.TokenStatus;
 import com.zelk.pkcs11.api.VexoException;
 import java.nio.file.Path;
+import java.util.function.Function;
 import picocli.CommandLine.Option;
 
 /** The options of every command that uses the card: which driver module, and which of its tokens. */
@@ -20,6 +21,12 @@ final class CardOptions {
     @Option(names = "--token", paramLabel = "LABEL",
             description = "The token to use, by its label or serial (see vexo list); default: the first one.")
     String token;
+
+    /** These options for a command's quick start without picocli (QuickLine). */
+    static <T> void addTo(QuickLine<T> line, Function<T, CardOptions> options) {
+        line.option((c, v) -> options.apply(c).module = Path.of(v), "--module")
+                .option((c, v) -> options.apply(c).token = v, "--token");
+    }
 
     /** The module named by the option or the variable, or null for the built-in names. */
     Path module() {

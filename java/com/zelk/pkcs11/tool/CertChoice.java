@@ -6,6 +6,7 @@ import com.zelk.pkcs11.api.TokenCertificate;
 import java.util.Comparator;
 import java.util.List;
 import java.util.Optional;
+import java.util.function.Function;
 import picocli.CommandLine.ArgGroup;
 import picocli.CommandLine.Option;
 
@@ -25,6 +26,19 @@ final class CertChoice {
 
     @ArgGroup(exclusive = true, multiplicity = "0..1")
     Key key;
+
+    /** These options for a command's quick start without picocli (QuickLine): at most one of them. */
+    static <T> void addTo(QuickLine<T> line, Function<T, CertChoice> choice) {
+        line.option((c, v) -> keyOf(choice.apply(c)).id = v, "--id")
+                .option((c, v) -> keyOf(choice.apply(c)).label = v, "--label")
+                .option((c, v) -> keyOf(choice.apply(c)).fingerprint = v, "--fingerprint")
+                .exclusive("--id", "--label", "--fingerprint");
+    }
+
+    private static Key keyOf(CertChoice choice) {
+        if (choice.key == null) choice.key = new Key();
+        return choice.key;
+    }
 
     /** The selector of --id, --label or --fingerprint; empty when the kind chooses. */
     Optional<CertificateSelector> selector() throws ToolFailure {

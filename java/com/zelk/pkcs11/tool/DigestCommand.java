@@ -1,6 +1,7 @@
 package com.zelk.pkcs11.tool;
 
 import com.zelk.pkcs11.api.Digest;
+import java.util.ArrayList;
 import java.util.HexFormat;
 import java.util.List;
 import java.util.concurrent.Callable;
@@ -13,6 +14,14 @@ import picocli.CommandLine.Parameters;
 final class DigestCommand implements Callable<Integer> {
     @Parameters(arity = "1..*", paramLabel = "FILE", description = "The files, or - for standard input.")
     List<String> inputs;
+
+    /** The same positionals for a quick start without picocli (QuickLine). */
+    static QuickLine<DigestCommand> quickLine() {
+        return new QuickLine<>(DigestCommand::new).positionals(1, Integer.MAX_VALUE, (c, v) -> {
+            if (c.inputs == null) c.inputs = new ArrayList<>();
+            c.inputs.add(v);
+        });
+    }
 
     @Override
     public Integer call() {

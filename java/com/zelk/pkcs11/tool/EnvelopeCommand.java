@@ -29,6 +29,20 @@ final class EnvelopeCommand implements Callable<Integer> {
     @Option(names = {"-q", "--quiet"}, description = "No progress line on the terminal for a large file.")
     boolean quiet;
 
+    /** The same options for a quick start without picocli (QuickLine). */
+    static QuickLine<EnvelopeCommand> quickLine() {
+        return new QuickLine<>(() -> {
+            EnvelopeCommand command = new EnvelopeCommand();
+            command.form = Output.Form.DER;
+            return command;
+        }).positionals(1, 1, (c, v) -> c.input = v)
+                .option((c, v) -> c.recipient = v, "--recipient", "-r")
+                .required("--recipient")
+                .option((c, v) -> c.out = v, "--out", "-o")
+                .option((c, v) -> c.form = QuickLine.constant(Output.Form.class, v), "--outform")
+                .flag(c -> c.quiet = true, "--quiet", "-q");
+    }
+
     @Override
     public Integer call() throws Exception {
         byte[] certificate = Output.readInput(recipient);

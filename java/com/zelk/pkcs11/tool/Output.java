@@ -173,7 +173,7 @@ final class Output {
         Path folder = target.toAbsolutePath().getParent();
         for (int attempt = 0;; attempt++) {
             Path candidate =
-                    folder.resolve("." + target.getFileName() + "." + Long.toHexString(RANDOM.nextLong()) + ".tmp");
+                    folder.resolve("." + target.getFileName() + "." + Long.toHexString(Names.RANDOM.nextLong()) + ".tmp");
             try {
                 return Files.createFile(candidate);
             } catch (FileAlreadyExistsException e) {
@@ -182,5 +182,8 @@ final class Output {
         }
     }
 
-    private static final SecureRandom RANDOM = new SecureRandom();
+    /** Made on first use: seeding it costs a command that never writes this way several milliseconds. */
+    private static final class Names {
+        static final SecureRandom RANDOM = new SecureRandom();
+    }
 }

@@ -53,6 +53,29 @@ final class SignCommand implements Callable<Integer> {
     @Option(names = {"-q", "--quiet"}, description = "No progress line on the terminal for a large file.")
     boolean quiet;
 
+    /** The same options for a quick start without picocli (QuickLine). */
+    static QuickLine<SignCommand> quickLine() {
+        QuickLine<SignCommand> line = new QuickLine<>(() -> {
+            SignCommand command = new SignCommand();
+            command.token = new TokenOptions();
+            command.token.card = new CardOptions();
+            command.choice = new CertChoice();
+            command.form = Output.Form.DER;
+            command.kind = CertificateKind.SIGNING;
+            return command;
+        });
+        TokenOptions.addTo(line, c -> c.token);
+        CertChoice.addTo(line, c -> c.choice);
+        return line.positionals(1, 1, (c, v) -> c.input = v)
+                .option((c, v) -> c.out = v, "--out", "-o")
+                .option((c, v) -> c.form = QuickLine.constant(Output.Form.class, v), "--outform")
+                .option((c, v) -> c.kind = QuickLine.constant(CertificateKind.class, v), "--kind")
+                .flag(c -> c.detached = true, "--detached")
+                .flag(c -> c.attributes = true, "--attributes")
+                .flag(c -> c.chain = true, "--chain")
+                .flag(c -> c.quiet = true, "--quiet", "-q");
+    }
+
     @Override
     public Integer call() throws Exception {
         boolean fromStdin = input.equals(Output.STANDARD);

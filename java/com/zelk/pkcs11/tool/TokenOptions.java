@@ -4,6 +4,7 @@ import com.zelk.pkcs11.api.SigningToken;
 import com.zelk.pkcs11.api.SoftwareToken;
 import com.zelk.pkcs11.api.VexoException;
 import java.nio.file.Path;
+import java.util.function.Function;
 import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Option;
 
@@ -20,6 +21,13 @@ final class TokenOptions {
             description = "Where the PIN (or the PKCS#12 password) comes from: " + PinSource.FORMS
                     + " (first line). Without it the PIN is asked for on the terminal, without echo.")
     PinSource pinSource;
+
+    /** These options, and the card's, for a command's quick start without picocli (QuickLine). */
+    static <T> void addTo(QuickLine<T> line, Function<T, TokenOptions> options) {
+        CardOptions.addTo(line, c -> options.apply(c).card);
+        line.option((c, v) -> options.apply(c).p12 = Path.of(v), "--p12")
+                .option((c, v) -> options.apply(c).pinSource = PinSource.parse(v), "--pin-source");
+    }
 
     boolean pinFromStdin() {
         return pinSource != null && pinSource.kind == PinSource.Kind.STDIN;

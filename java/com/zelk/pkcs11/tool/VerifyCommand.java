@@ -80,6 +80,29 @@ final class VerifyCommand implements Callable<Integer> {
     @Option(names = {"-q", "--quiet"}, description = "No progress line on the terminal for a large file.")
     boolean quiet;
 
+    /** The same options for a quick start without picocli (QuickLine). */
+    static QuickLine<VerifyCommand> quickLine() {
+        return new QuickLine<>(() -> {
+            VerifyCommand command = new VerifyCommand();
+            command.format = Format.TEXT;
+            return command;
+        }).positionals(1, 1, (c, v) -> c.input = v)
+                .option((c, v) -> c.out = v, "--out", "-o")
+                .option((c, v) -> c.content = v, "--content")
+                .option((c, v) -> c.format = QuickLine.constant(Format.class, v), "--format")
+                .repeatable((c, v) -> {
+                    if (c.caFiles == null) c.caFiles = new ArrayList<>();
+                    c.caFiles.add(v);
+                }, "--CAfile")
+                .repeatable((c, v) -> {
+                    if (c.untrustedFiles == null) c.untrustedFiles = new ArrayList<>();
+                    c.untrustedFiles.add(v);
+                }, "--untrusted")
+                .option((c, v) -> c.at = OffsetDateTime.parse(v).toInstant(), "--attime")
+                .flag(c -> c.noVerify = true, "--noverify")
+                .flag(c -> c.quiet = true, "--quiet", "-q");
+    }
+
     @Override
     public Integer call() throws Exception {
         if (Output.STANDARD.equals(input) && Output.STANDARD.equals(content)) {

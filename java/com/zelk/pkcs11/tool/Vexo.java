@@ -50,6 +50,22 @@ public final class Vexo implements Runnable {
                 return ExitCode.USAGE;
             }
         }
+        try {
+            // A plain signing, verification, enveloping or digest line starts without picocli.
+            Integer quick = QuickStart.run(args);
+            if (quick != null) return withStandardOutputChecked(quick);
+            CommandLine commandLine = picocliLine();
+            int exit = commandLine.execute(args);
+            commandLine.getOut().flush();
+            return withStandardOutputChecked(exit);
+        } catch (LinkageError e) {
+            reportFailure(null, "the native library VEXOPKCS11JNIV3 cannot be loaded (" + e.getMessage() + ")");
+            return ExitCode.OTHER_FAILURE;
+        }
+    }
+
+    /** The tool's commands as picocli reads them, with the tool's failure handling and exit codes. */
+    static CommandLine picocliLine() {
         CommandLine commandLine = new CommandLine(new Vexo())
                 .setCaseInsensitiveEnumValuesAllowed(true)
                 .setExecutionExceptionHandler((failure, line, parsed) -> {
@@ -66,21 +82,14 @@ public final class Vexo implements Runnable {
         for (CommandLine sub : commandLine.getSubcommands().values()) {
             sub.getCommandSpec().usageMessage().exitCodeListHeading("%nExit codes:%n").exitCodeList(exitCodes);
         }
-        try {
-            int exit = commandLine.execute(args);
-            return withStandardOutputChecked(commandLine, exit);
-        } catch (LinkageError e) {
-            reportFailure(null, "the native library VEXOPKCS11JNIV3 cannot be loaded (" + e.getMessage() + ")");
-            return ExitCode.OTHER_FAILURE;
-        }
+        return commandLine;
     }
 
     /**
      * What was printed reached standard output: a write that failed there (a full disk, /dev/full)
      * makes a run that succeeded end with a failure, since its result is lost.
      */
-    private static int withStandardOutputChecked(CommandLine commandLine, int exit) {
-        commandLine.getOut().flush();
+    private static int withStandardOutputChecked(int exit) {
         System.out.flush();
         if (!System.out.checkError()) return exit;
         reportFailure(null, "standard output cannot be written");
