@@ -11,14 +11,12 @@ import java.security.SecureRandom;
 final class OutputFiles {
     private OutputFiles() {}
 
-    private static final SecureRandom RANDOM = new SecureRandom();
-
     /** A name beside the target that no file has yet (none is made: the library writes it). */
     static Path temporaryBeside(Path target) {
         Path folder = target.toAbsolutePath().getParent();
         for (;;) {
             Path candidate =
-                    folder.resolve("." + target.getFileName() + "." + Long.toHexString(RANDOM.nextLong()) + ".part");
+                    folder.resolve("." + target.getFileName() + "." + Long.toHexString(Names.RANDOM.nextLong()) + ".part");
             if (!Files.exists(candidate)) return candidate;
         }
     }
@@ -48,5 +46,10 @@ final class OutputFiles {
         } catch (IOException e) {
             // Left behind under its temporary name; nothing reads it.
         }
+    }
+
+    /** Made on first use: seeding it costs a call that never writes a file several milliseconds. */
+    private static final class Names {
+        static final SecureRandom RANDOM = new SecureRandom();
     }
 }
