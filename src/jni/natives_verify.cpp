@@ -32,7 +32,7 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniVerifyPKCS7(JNIEnv* 
             // and pinned for its decoding only, let go of before the content's text is written.
             ArrayView signedText(env, text, length);
             result = vexo::VerifyAndReadSigner(
-                op, lib.cryptoReady, lib.results.storage,
+                op, lib.cryptoReady, lib.results.storage, lib.certs,
                 vexo::TextArgument(reinterpret_cast<const char*>(signedText.bytes()), signedText.size()), content,
                 verified, [&] { signedText.Release(); });
         }

@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::optional<vexo::VerifiedSigner> verified;
         std::string content;
         vexo::StringSink sink(content);
-        const int result =
-            vexo::VerifyAndReadSigner(op, library.cryptoReady, results.storage, text.c_str(), sink, verified);
+        const int result = vexo::VerifyAndReadSigner(op, library.cryptoReady, results.storage, library.certs,
+                                                     text.c_str(), sink, verified);
         if (verified) vexo::KeepVerifiedSigner(std::move(*verified), vexo::HandedText(std::move(content)), results);
         if (result == 0) {
             const std::string notBefore(results.verifiedCert.notBefore.view());
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static const unsigned char detached[] = "detached content";
         std::string content;
         vexo::StringSink sink(content);
-        vexo::VerifyPKCS7(op, library.cryptoReady, results.storage, text.c_str(), nullptr, (mode & 2) != 0, detached,
-                          sizeof detached - 1, sink, result);
+        vexo::VerifyPKCS7(op, library.cryptoReady, results.storage, library.certs, text.c_str(), nullptr,
+                          (mode & 2) != 0, detached, sizeof detached - 1, sink, result);
     }
     // The content is handed over, as its getter hands it to Java.
     results.storage.KeepAsSpare(results.verifiedContent.text);

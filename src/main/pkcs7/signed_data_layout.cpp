@@ -72,18 +72,22 @@ bool ReadSignedDataLayout(const unsigned char* der, std::size_t length, DerHeade
             l.explicitContent.end != innerEnd || !ReadFilling(der, l.explicitContent, rules, kOctetString, l.content))
             return false;
     }
+    // Certificates that do not lie wholly inside are the parser's to refuse; they are none here.
+    DerElement next;
+    l.hasCertificates = ReadElement(der, signedEnd, innerEnd, rules, next) && next.tag == kExplicit0;
+    if (l.hasCertificates) l.certificates = next;
     l.signedDataType = IsOid(der, l.contentType, kSignedDataOid);
     layout = l;
     return true;
 }
 
 void AppendSignedDataHead(std::vector<unsigned char>& out, const unsigned char* der, const SignedDataLayout& layout,
-                          std::size_t innerContentLength) {
+                          std::size_t innerContentLength, std::size_t leftOut) {
     const DerElement& inner = layout.innerContentInfo;
     const DerElement& signedData = layout.signedData;
     // Lengths from the inner content info outwards.
-    const std::size_t signedDataLength =
-        (inner.start - signedData.contentStart) + DerElementSize(innerContentLength) + (signedData.end - inner.end);
+    const std::size_t signedDataLength = (inner.start - signedData.contentStart) + DerElementSize(innerContentLength) +
+                                         (signedData.end - inner.end) - leftOut;
     const std::size_t explicitLength = DerElementSize(signedDataLength);
     const std::size_t outerLength = layout.contentType.size() + DerElementSize(explicitLength);
 

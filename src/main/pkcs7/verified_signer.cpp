@@ -7,12 +7,12 @@
 
 namespace vexo {
 
-int VerifyAndReadSigner(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText,
-                        TextSink& content, std::optional<VerifiedSigner>& verified,
+int VerifyAndReadSigner(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs,
+                        TextArgument signedText, TextSink& content, std::optional<VerifiedSigner>& verified,
                         const std::function<void()>& textDecoded) {
     VerifiedSignedData signedData;
-    int result =
-        VerifyPKCS7(op, cryptoReady, storage, signedText, nullptr, false, nullptr, 0, content, signedData, textDecoded);
+    int result = VerifyPKCS7(op, cryptoReady, storage, certs, signedText, nullptr, false, nullptr, 0, content,
+                             signedData, textDecoded);
     if (result != status::ok) return result;
 
     VerifiedSigner& yield = verified.emplace();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "main/cert/cert_fields.hpp"
+#include "state/cert_cache.hpp"
 #include "state/cert_records.hpp"
 #include "state/operation.hpp"
 #include "state/result_storage.hpp"
@@ -25,8 +26,8 @@ struct VerifiedSigner {
 // Verifies base64 signed data with its content attached, writing the content's base64 once into
 // content, and reads what it yields into verified, which is set once the signature verified, even
 // when the signer's texts then fail to be read. textDecoded as for VerifyPKCS7. Returns the status.
-int VerifyAndReadSigner(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText,
-                        TextSink& content, std::optional<VerifiedSigner>& verified,
+int VerifyAndReadSigner(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs,
+                        TextArgument signedText, TextSink& content, std::optional<VerifiedSigner>& verified,
                         const std::function<void()>& textDecoded = nullptr);
 
 // Keeps a verification's yield as the verified content, the verified signer's texts and the

@@ -10,7 +10,9 @@
 #include <memory>
 #include <new>
 
+#include "main/cert/cached_cert.hpp"
 #include "main/cert/cert_text.hpp"
+#include "main/pkcs7/cms_holders.hpp"
 #include "main/pkcs7/content_split.hpp"
 #include "state/operation.hpp"
 #include "state/status_codes.hpp"
@@ -80,11 +82,45 @@ bool DigestsCanBeSetUp(const PKCS7* p7) {
     return true;
 }
 
+// The signed data of the encoding der[0..length), whose certificates, when they can be taken apart,
+// are parsed apart through the cache into certificates (the parsed signed data then holds none);
+// otherwise certificates stays empty and they are inside. None when the signed data or one of its
+// certificates does not parse, as for the whole encoding.
+Owned<PKCS7> ParseSignedData(const unsigned char* der, std::size_t length, CertCache& cache,
+                             Owned<STACK_OF(X509)>& certificates) {
+    CertificateSplit split;
+    if (!SplitOutCertificates(der, length, split)) {
+        const unsigned char* p = der;
+        return Owned<PKCS7>(d2i_PKCS7(nullptr, &p, static_cast<long>(length)));
+    }
+    const unsigned char* p = split.withoutCertificates.data();
+    Owned<PKCS7> p7(d2i_PKCS7(nullptr, &p, static_cast<long>(split.withoutCertificates.size())));
+    if (!p7) return nullptr;
+    Owned<STACK_OF(X509)> parsed(sk_X509_new_null());
+    if (!parsed) throw std::bad_alloc();
+    for (const CertificateSplit::Place& place : split.certificates) {
+        Owned<X509> cert = CachedCert(cache, der + place.start, place.length);
+        if (!cert) return nullptr;
+        if (!sk_X509_push(parsed.get(), cert.get())) throw std::bad_alloc();
+        cert.release();
+    }
+    certificates = std::move(parsed);
+    return p7;
+}
+
+// The signer's certificate as PKCS7_cert_from_signer_info finds it, among the certificates parsed
+// apart when there are any.
+X509* SignerCertificate(PKCS7* p7, PKCS7_SIGNER_INFO* signer, STACK_OF(X509) * certificatesApart) {
+    if (!certificatesApart) return PKCS7_cert_from_signer_info(p7, signer);
+    const PKCS7_ISSUER_AND_SERIAL* id = signer->issuer_and_serial;
+    return X509_find_by_issuer_and_serial(certificatesApart, id->issuer, id->serial);
+}
+
 }  // namespace
 
-int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText, const char* certText,
-                bool detached, const unsigned char* detachedContent, std::size_t detachedLength, TextSink& content,
-                VerifiedSignedData& result, const std::function<void()>& textDecoded) {
+int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs, TextArgument signedText,
+                const char* certText, bool detached, const unsigned char* detachedContent, std::size_t detachedLength,
+                TextSink& content, VerifiedSignedData& result, const std::function<void()>& textDecoded) {
     if (!cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
     const std::size_t textLength = signedText.size();
     if (textLength < 2) return op.Fail(status::missingInput, msg::verifyInputBase64);
@@ -92,11 +128,12 @@ int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArg
 
     Owned<X509> givenCert;
     if (certText && std::strlen(certText) > 2) {
-        givenCert = ParseCertText(certText);
+        givenCert = CachedCertOfText(certs, certText);
         if (!givenCert) return op.Fail(status::verifyFailed, msg::verifyD2iCert);
     }
 
     Owned<PKCS7> p7;
+    Owned<STACK_OF(X509)> certificatesApart;
     // Signed data of the usual form is parsed without its content, which is then read where it
     // lies in the decoded bytes rather than from a copy of it.
     ContentSplit split;
@@ -109,9 +146,13 @@ int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArg
         if (textDecoded) textDecoded();
         if (decoded && derLength > 0 && derLength <= static_cast<std::size_t>(LONG_MAX)) {
             contentApart = SplitOutContent(der, derLength, split);
-            const unsigned char* p = contentApart ? split.withoutContent.data() : der;
-            const std::size_t n = contentApart ? split.withoutContent.size() : derLength;
-            p7.reset(d2i_PKCS7(nullptr, &p, static_cast<long>(n)));
+            if (contentApart) {
+                p7 =
+                    ParseSignedData(split.withoutContent.data(), split.withoutContent.size(), certs, certificatesApart);
+            } else {
+                const unsigned char* p = der;
+                p7.reset(d2i_PKCS7(nullptr, &p, static_cast<long>(derLength)));
+            }
         }
     }
     if (!p7) return op.Fail(status::verifyFailed, msg::verifyD2iPkcs7);
@@ -120,8 +161,9 @@ int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArg
     if (!signers) return op.Fail(status::verifyFailed, msg::verifySignerInfo);
     if (sk_PKCS7_SIGNER_INFO_num(signers) != 1) return op.Fail(status::verifyFailed, msg::verifySignerCount);
     PKCS7_SIGNER_INFO* signer = sk_PKCS7_SIGNER_INFO_value(signers, 0);
-    // Found by issuer and serial among the certificates inside; owned by the PKCS#7.
-    X509* signerCert = PKCS7_cert_from_signer_info(p7.get(), signer);
+    // Found by issuer and serial among the certificates inside; owned by the PKCS#7 or the
+    // certificates parsed apart.
+    X509* signerCert = SignerCertificate(p7.get(), signer, certificatesApart.get());
 
     VerifiedSignedData verified;
     int ok = 0;

@@ -60,8 +60,8 @@ protected:
         std::string written;
         StringSink sink(written);
         return RunStep([&](Operation& op) {
-            const int status =
-                VerifyPKCS7(op, cryptoReady_, storage_, text, certText, detached, content, length, sink, result);
+            const int status = VerifyPKCS7(op, cryptoReady_, storage_, certs_, text, certText, detached, content,
+                                           length, sink, result);
             if (status == 0) contentText_ = std::move(written);
             return status;
         });
@@ -69,6 +69,7 @@ protected:
 
     bool cryptoReady_ = false;
     ResultStorage storage_;
+    CertCache certs_;
     std::string contentText_;  // the attached content's base64 of the last verification that succeeded
 };
 
@@ -169,8 +170,8 @@ TEST_F(VerifyPKCS7Test, Refusals) {
                                            [&](Operation& op) {
                                                std::string content;
                                                StringSink sink(content);
-                                               return VerifyPKCS7(op, cryptoReady_, storage_, c.text.c_str(), nullptr,
-                                                                  false, nullptr, 0, sink, result);
+                                               return VerifyPKCS7(op, cryptoReady_, storage_, certs_, c.text.c_str(),
+                                                                  nullptr, false, nullptr, 0, sink, result);
                                            }))
             << c.what;
         EXPECT_EQ(c.status, report.opStatus) << c.what;
