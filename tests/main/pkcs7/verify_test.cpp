@@ -135,6 +135,62 @@ TEST_F(VerifyPKCS7Test, ContentOfManyReadsComesBackWhole) {
     }
 }
 
+TEST_F(VerifyPKCS7Test, CertificateSetsParsedApartGiveTheWholeParsersVerdict) {
+    // The signer among other certificates, alone, absent, or beside a certificate that does not
+    // parse; each verified twice, the second time from the certificates parsed the first time.
+    const test::TempFolder dir;
+    const std::vector<unsigned char> content = Content();
+    test::WriteFile(dir.file("content"), content);
+    std::string others;
+    for (const char* name : {"ca.pem", "ec.pem", "years.pem"}) {
+        const std::vector<unsigned char> pem = ReadFile(FixturePath(name));
+        others.append(pem.begin(), pem.end());
+    }
+    test::WriteFile(dir.file("others.pem"), others);
+    auto signedWith = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"cms",      "-sign",
+                                         "-binary",  "-nodetach",
+                                         "-md",      "sha256",
+                                         "-outform", "DER",
+                                         "-in",      dir.file("content"),
+                                         "-signer",  FixturePath("signer.pem"),
+                                         "-inkey",   FixturePath("signer.key"),
+                                         "-out",     dir.file("signed.der")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(0, test::RunOpenssl(args, dir.file("log")));
+        return ReadFile(dir.file("signed.der"));
+    };
+    const std::vector<unsigned char> withOthers = signedWith({"-certfile", dir.file("others.pem")});
+    std::vector<unsigned char> brokenOther = withOthers;
+    const std::vector<unsigned char> ca = test::CertDer(test::LoadPemCert("ca.pem").get());
+    auto at = std::search(brokenOther.begin(), brokenOther.end(), ca.begin(), ca.end());
+    ASSERT_NE(brokenOther.end(), at);
+    at[4] ^= 0x01;  // the certificate's inner SEQUENCE is no longer one
+
+    const struct {
+        const char* what;
+        std::vector<unsigned char> der;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"signer alone", signedWith({}), 0, ""},
+        {"signer among others", withOthers, 0, ""},
+        {"no certificates", signedWith({"-nocerts"}), 36879, "verify error!!"},
+        {"another certificate broken", brokenOther, 36879, "openssl d2i_PKCS7 error!!"},
+    };
+    for (const auto& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            VerifiedSignedData result;
+            const StepReport report = Verify(ToBase64(c.der), result);
+            EXPECT_EQ(c.status, report.status) << c.what << " " << round;
+            EXPECT_EQ(c.message, report.message) << c.what << " " << round;
+            if (c.status != 0) continue;
+            EXPECT_EQ(CertTextOf("signer.pem"), result.signerCertText) << c.what << " " << round;
+            EXPECT_EQ(ToBase64(content), contentText_) << c.what << " " << round;
+        }
+    }
+}
+
 TEST_F(VerifyPKCS7Test, EmptyContent) {
     VerifiedSignedData result;
     contentText_ = "AQID";
