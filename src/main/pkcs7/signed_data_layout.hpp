@@ -50,6 +50,14 @@ struct SignedDataLayout {
 // unread for the caller to judge.
 bool ReadSignedDataLayout(const unsigned char* der, std::size_t length, DerHeaderRules rules, SignedDataLayout& layout);
 
+// Reads the layout up to the header of the content from the first bytes der[0..available) of an
+// encoding, as ReadSignedDataLayout reads it from the whole, the encoding taken to be as long as its
+// outer header says (whether it is, only its end shows). False when it has not that shape, holds
+// no content, or its parts before the content do not lie within available. The certificates are
+// not read.
+bool ReadSignedDataHead(const unsigned char* der, std::size_t available, DerHeaderRules rules,
+                        SignedDataLayout& layout);
+
 // Appends the encoding of the same signed data up to the content of its inner content info, that
 // inner content info having innerContentLength content octets instead, every enclosing length made
 // anew in the shortest form. What follows is the caller's: the inner content, then the bytes

@@ -8,11 +8,10 @@
 namespace vexo {
 
 int VerifyAndReadSigner(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs,
-                        TextArgument signedText, TextSink& content, std::optional<VerifiedSigner>& verified,
-                        const std::function<void()>& textDecoded) {
+                        const ByteSource& signedText, TextSink& content, std::optional<VerifiedSigner>& verified) {
     VerifiedSignedData signedData;
-    int result = VerifyPKCS7(op, cryptoReady, storage, certs, signedText, nullptr, false, nullptr, 0, content,
-                             signedData, textDecoded);
+    int result =
+        VerifyPKCS7(op, cryptoReady, storage, certs, signedText, nullptr, false, nullptr, 0, content, signedData);
     if (result != status::ok) return result;
 
     VerifiedSigner& yield = verified.emplace();

@@ -9,16 +9,21 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "main/cert/cached_cert.hpp"
 #include "main/cert/cert_text.hpp"
 #include "main/pkcs7/cms_holders.hpp"
 #include "main/pkcs7/content_split.hpp"
+#include "main/pkcs7/signed_data_parse.hpp"
+#include "main/pkcs7/verify_in_pieces.hpp"
 #include "state/operation.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
+#include "util/base64_text_reader.hpp"
 #include "util/base64_writer.hpp"
 #include "util/openssl_holders.hpp"
+#include "util/reusable_buffer.hpp"
 #include "util/text_sink.hpp"
 
 namespace vexo {
@@ -82,54 +87,45 @@ bool DigestsCanBeSetUp(const PKCS7* p7) {
     return true;
 }
 
-// The signed data of the encoding der[0..length), whose certificates, when they can be taken apart,
-// are parsed apart through the cache into certificates (the parsed signed data then holds none);
-// otherwise certificates stays empty and they are inside. None when the signed data or one of its
-// certificates does not parse, as for the whole encoding.
-Owned<PKCS7> ParseSignedData(const unsigned char* der, std::size_t length, CertCache& cache,
-                             Owned<STACK_OF(X509)>& certificates) {
-    CertificateSplit split;
-    if (!SplitOutCertificates(der, length, split)) {
-        const unsigned char* p = der;
-        return Owned<PKCS7>(d2i_PKCS7(nullptr, &p, static_cast<long>(length)));
-    }
-    const unsigned char* p = split.withoutCertificates.data();
-    Owned<PKCS7> p7(d2i_PKCS7(nullptr, &p, static_cast<long>(split.withoutCertificates.size())));
-    if (!p7) return nullptr;
-    Owned<STACK_OF(X509)> parsed(sk_X509_new_null());
-    if (!parsed) throw std::bad_alloc();
-    for (const CertificateSplit::Place& place : split.certificates) {
-        Owned<X509> cert = CachedCert(cache, der + place.start, place.length);
-        if (!cert) return nullptr;
-        if (!sk_X509_push(parsed.get(), cert.get())) throw std::bad_alloc();
-        cert.release();
-    }
-    certificates = std::move(parsed);
-    return p7;
+// Whether the text held by the source (up to its first zero byte) has at least two characters.
+bool HasTwoCharacters(const ByteSource& text) {
+    if (!text.present() || text.size() < 2) return false;
+    unsigned char first[2];
+    text.CopyOut(0, 2, first);
+    return first[0] != 0 && first[1] != 0;
 }
 
-// The signer's certificate as PKCS7_cert_from_signer_info finds it, among the certificates parsed
-// apart when there are any.
-X509* SignerCertificate(PKCS7* p7, PKCS7_SIGNER_INFO* signer, STACK_OF(X509) * certificatesApart) {
-    if (!certificatesApart) return PKCS7_cert_from_signer_info(p7, signer);
-    const PKCS7_ISSUER_AND_SERIAL* id = signer->issuer_and_serial;
-    return X509_find_by_issuer_and_serial(certificatesApart, id->issuer, id->serial);
+// The signed data decoded whole into the working buffer; false for a text that is not base64.
+bool DecodeWhole(const ByteSource& text, ReusableBuffer& buffer, unsigned char*& der, std::size_t& derLength) {
+    // Room for every piece's bound past the bytes before it.
+    der = buffer.Reserve(Base64DecodedBound(text.size()) + Base64TextReader::kMaxPieceBytes);
+    derLength = 0;
+    Base64TextReader reader(text);
+    for (;;) {
+        std::size_t n = 0;
+        const Base64PieceDecoder::Result read = reader.Next(der + derLength, &n);
+        if (read == Base64PieceDecoder::Result::invalid) return false;
+        derLength += n;
+        if (read == Base64PieceDecoder::Result::ended) return true;
+    }
 }
 
-}  // namespace
-
-int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs, TextArgument signedText,
-                const char* certText, bool detached, const unsigned char* detachedContent, std::size_t detachedLength,
-                TextSink& content, VerifiedSignedData& result, const std::function<void()>& textDecoded) {
+int Verify(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs, const ByteSource& signedText,
+           const char* certText, bool detached, const unsigned char* detachedContent, std::size_t detachedLength,
+           TextSink& content, VerifiedSignedData& result, bool inPieces) {
     if (!cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
-    const std::size_t textLength = signedText.size();
-    if (textLength < 2) return op.Fail(status::missingInput, msg::verifyInputBase64);
+    if (!HasTwoCharacters(signedText)) return op.Fail(status::missingInput, msg::verifyInputBase64);
     if (detached && !detachedContent) return op.Fail(status::missingInput, msg::verifyInputSource);
 
     Owned<X509> givenCert;
     if (certText && std::strlen(certText) > 2) {
         givenCert = CachedCertOfText(certs, certText);
         if (!givenCert) return op.Fail(status::verifyFailed, msg::verifyD2iCert);
+    }
+
+    if (inPieces && !detached) {
+        if (const std::optional<int> status = VerifyAttachedInPieces(op, certs, signedText, content, result))
+            return *status;
     }
 
     Owned<PKCS7> p7;
@@ -140,11 +136,10 @@ int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, CertCac
     bool contentApart = false;
     {
         // The decoded signed data goes into the kept working buffer.
-        unsigned char* der = storage.workBuffer().Reserve(Base64DecodedBound(textLength));
+        unsigned char* der = nullptr;
         std::size_t derLength = 0;
-        const bool decoded = DecodeBase64Into(der, &derLength, signedText.data(), textLength);
-        if (textDecoded) textDecoded();
-        if (decoded && derLength > 0 && derLength <= static_cast<std::size_t>(LONG_MAX)) {
+        if (DecodeWhole(signedText, storage.workBuffer(), der, derLength) && derLength > 0 &&
+            derLength <= static_cast<std::size_t>(LONG_MAX)) {
             contentApart = SplitOutContent(der, derLength, split);
             if (contentApart) {
                 p7 =
@@ -212,6 +207,32 @@ int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, CertCac
     verified.signer = UpRef(signerCert);
     result = std::move(verified);
     return op.Ok();
+}
+
+}  // namespace
+
+int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs, const ByteSource& signedText,
+                const char* certText, bool detached, const unsigned char* detachedContent, std::size_t detachedLength,
+                TextSink& content, VerifiedSignedData& result) {
+    return Verify(op, cryptoReady, storage, certs, signedText, certText, detached, detachedContent, detachedLength,
+                  content, result, true);
+}
+
+int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs, const char* signedText,
+                const char* certText, bool detached, const unsigned char* detachedContent, std::size_t detachedLength,
+                TextSink& content, VerifiedSignedData& result) {
+    const MemoryByteSource text(reinterpret_cast<const unsigned char*>(signedText),
+                                signedText ? std::strlen(signedText) : 0);
+    return VerifyPKCS7(op, cryptoReady, storage, certs, text, certText, detached, detachedContent, detachedLength,
+                       content, result);
+}
+
+int VerifyPKCS7WholeText(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs,
+                         const ByteSource& signedText, const char* certText, bool detached,
+                         const unsigned char* detachedContent, std::size_t detachedLength, TextSink& content,
+                         VerifiedSignedData& result) {
+    return Verify(op, cryptoReady, storage, certs, signedText, certText, detached, detachedContent, detachedLength,
+                  content, result, false);
 }
 
 }  // namespace vexo

@@ -4,6 +4,7 @@
 #include <openssl/err.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "support/cert_fixtures.hpp"
 #include "support/operation_runner.hpp"
 #include "support/test_files.hpp"
+#include "util/base64.hpp"
+#include "util/byte_source.hpp"
 
 namespace vexo {
 namespace {
@@ -188,6 +191,117 @@ TEST_F(VerifyPKCS7Test, CertificateSetsParsedApartGiveTheWholeParsersVerdict) {
             EXPECT_EQ(CertTextOf("signer.pem"), result.signerCertText) << c.what << " " << round;
             EXPECT_EQ(ToBase64(content), contentText_) << c.what << " " << round;
         }
+    }
+}
+
+// What one road of verification gives for a text held in bytes (zero bytes and what follows
+// them included).
+struct RoadResult {
+    int status = -1;
+    std::string message;
+    std::string content;
+    std::string signer;
+};
+
+bool operator==(const RoadResult& a, const RoadResult& b) {
+    return a.status == b.status && a.message == b.message && a.content == b.content && a.signer == b.signer;
+}
+
+std::ostream& operator<<(std::ostream& out, const RoadResult& r) {
+    return out << r.status << " \"" << r.message << "\" content of " << r.content.size() << " signer of "
+               << r.signer.size();
+}
+
+TEST_F(VerifyPKCS7Test, TheOnePassRoadGivesTheWholeTextRoadsResult) {
+    const test::TempFolder dir;
+    auto signedOf = [&](std::size_t length) {
+        std::vector<unsigned char> content(length);
+        for (std::size_t i = 0; i < length; ++i) content[i] = static_cast<unsigned char>(i * 13 + i / 509);
+        test::WriteFile(dir.file("content"), content);
+        EXPECT_EQ(0, test::RunOpenssl({"cms", "-sign", "-binary", "-nodetach", "-md", "sha256", "-outform", "DER",
+                                       "-in", dir.file("content"), "-signer", FixturePath("signer.pem"), "-inkey",
+                                       FixturePath("signer.key"), "-out", dir.file("signed.der")},
+                                      dir.file("log")));
+        return ReadFile(dir.file("signed.der"));
+    };
+    auto run = [&](const std::string& bytes, bool inPieces) {
+        const MemoryByteSource text(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        RoadResult r;
+        std::string written;
+        StringSink sink(written);
+        VerifiedSignedData result;
+        const StepReport report = RunStep([&](Operation& op) {
+            return inPieces
+                       ? VerifyPKCS7(op, cryptoReady_, storage_, certs_, text, nullptr, false, nullptr, 0, sink, result)
+                       : VerifyPKCS7WholeText(op, cryptoReady_, storage_, certs_, text, nullptr, false, nullptr, 0,
+                                              sink, result);
+        });
+        r.status = report.status;
+        r.message = report.message;
+        if (r.status == 0) r.content = written;
+        r.signer = result.signerCertText;
+        return r;
+    };
+    // Line breaks every width characters (CR LF or LF), the first one also where the first piece of
+    // text ends, so that a CR LF is split between two pieces.
+    auto withBreaks = [](const std::string& text, std::size_t width, const char* lineBreak) {
+        std::string out;
+        for (std::size_t at = 0; at < text.size(); at += width) {
+            out += text.substr(at, width);
+            out += lineBreak;
+        }
+        return out;
+    };
+    auto brokenAtPiece = [](std::string text) {
+        const std::size_t piece = 64 * 1024;
+        if (text.size() > piece) text.insert(piece - 1, "\r\n");
+        return text;
+    };
+
+    // Content lengths at the boundaries of the content's length octets and around the pieces the
+    // text is decoded in (3 * 16 KiB bytes a piece).
+    std::vector<std::size_t> lengths = {0, 1, 2, 3, 4, 127, 128, 255, 256, 65535, 65536, 3 * 65536 + 1};
+    for (std::size_t piece = 49152; piece <= 2 * 49152; piece += 49152)
+        for (std::size_t around = piece - 1500; around <= piece + 40; around += 1)
+            if (around % 97 == 0 || around + 1400 == piece || around + 1300 == piece || around == piece)
+                lengths.push_back(around);
+    for (const std::size_t length : lengths) {
+        const std::vector<unsigned char> der = signedOf(length);
+        const std::string text = ToBase64(der);
+        std::vector<unsigned char> alteredDer = der;
+        alteredDer[alteredDer.size() / 2] ^= 0x01;
+        std::string badInContent = text;
+        badInContent[text.size() / 3] = '*';
+        std::string badAtEnd = text;
+        badAtEnd[text.size() - 5] = '.';
+        std::string loneCr = brokenAtPiece(text);
+        if (loneCr.size() > text.size()) loneCr[64 * 1024] = 'A';
+        const struct {
+            const char* what;
+            std::string bytes;
+        } forms[] = {
+            {"plain", text},
+            {"ended by a zero byte", text + std::string(1, '\0') + "not read"},
+            {"LF every 64", withBreaks(text, 64, "\n")},
+            {"CR LF every 76", withBreaks(text, 76, "\r\n")},
+            {"CR LF across pieces", brokenAtPiece(text)},
+            {"CR without LF across pieces", loneCr},
+            {"CR at the end", text + "\r"},
+            {"extra characters", text + "QU"},
+            {"extra groups", text + "QUJD"},
+            {"a pad group after", text + "QQ=="},
+            {"cut short", text.substr(0, text.size() - 8)},
+            {"cut inside the content", text.substr(0, text.size() / 2)},
+            {"not base64 in the content", badInContent},
+            {"not base64 near the end", badAtEnd},
+            {"a byte changed", ToBase64(alteredDer)},
+        };
+        for (const auto& form : forms) {
+            const RoadResult whole = run(form.bytes, false);
+            EXPECT_EQ(whole, run(form.bytes, true)) << length << ": " << form.what;
+        }
+        EXPECT_EQ(0, run(text, true).status) << length;
+        EXPECT_EQ(Base64TextLength(length), run(text, true).content.size()) << length;
     }
 }
 
