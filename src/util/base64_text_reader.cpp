@@ -2,10 +2,7 @@
 
 namespace vexo {
 
-Base64TextReader::Base64TextReader(const ByteSource& text)
-    : text_(text), pieceLength_(text.size() < kPieceLength ? text.size() : kPieceLength) {
-    piece_.reset(new unsigned char[pieceLength_ > 0 ? pieceLength_ : 1]);
-}
+Base64TextReader::Base64TextReader(const ByteSource& text, unsigned char* textRoom) : text_(text), piece_(textRoom) {}
 
 Base64PieceDecoder::Result Base64TextReader::Next(unsigned char* out, std::size_t* written) {
     using Result = Base64PieceDecoder::Result;
@@ -13,10 +10,10 @@ Base64PieceDecoder::Result Base64TextReader::Next(unsigned char* out, std::size_
     if (end_ != Result::goesOn) return end_;
     const std::size_t size = text_.size();
     if (read_ == size) return end_ = decoder_.Finish() ? Result::ended : Result::invalid;
-    const std::size_t n = size - read_ < pieceLength_ ? size - read_ : pieceLength_;
-    text_.CopyOut(read_, n, piece_.get());
+    const std::size_t n = size - read_ < kPieceLength ? size - read_ : kPieceLength;
+    text_.CopyOut(read_, n, piece_);
     read_ += n;
-    const Result result = decoder_.Decode(reinterpret_cast<const char*>(piece_.get()), n, out, written);
+    const Result result = decoder_.Decode(reinterpret_cast<const char*>(piece_), n, out, written);
     if (result != Result::goesOn) return end_ = result;
     if (read_ < size) return Result::goesOn;
     return end_ = decoder_.Finish() ? Result::ended : Result::invalid;

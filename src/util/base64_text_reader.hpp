@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 
 #include "util/base64.hpp"
 #include "util/byte_source.hpp"
@@ -18,7 +17,9 @@ public:
     // The most bytes one piece yields, and the room each Next needs.
     static constexpr std::size_t kMaxPieceBytes = Base64PieceDecoder::DecodedBound(kPieceLength);
 
-    explicit Base64TextReader(const ByteSource& text);
+    // Reads the text through textRoom, which holds kPieceLength bytes (a caller's kept buffer, so
+    // that no call maps fresh pages for it).
+    Base64TextReader(const ByteSource& text, unsigned char* textRoom);
 
     // Decodes the next piece into out (room for kMaxPieceBytes); *written gets its bytes. goesOn
     // while more text follows, ended with the last bytes of a valid text, invalid for a text that
@@ -28,8 +29,7 @@ public:
 private:
     const ByteSource& text_;
     std::size_t read_ = 0;
-    std::unique_ptr<unsigned char[]> piece_;
-    std::size_t pieceLength_;
+    unsigned char* piece_;
     Base64PieceDecoder decoder_;
     Base64PieceDecoder::Result end_ = Base64PieceDecoder::Result::goesOn;  // how the text ended, once it has
 };

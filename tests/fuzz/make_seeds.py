@@ -8,7 +8,7 @@ tests/fixtures/certs). OUT_DIR gets one folder per target, named as the target w
 fuzz_ prefix. The openssl command makes the PKCS#12 seeds, with small iteration counts so that
 the fuzzer spends its time in the parser rather than in key derivation.
 """
-import base64
+import base64 as b64
 import os
 import random
 import subprocess
@@ -85,7 +85,7 @@ def main():
         for mode in (0, 1, 2):
             write(os.path.join(out, "verify"), "%s-%d" % (name, mode), bytes([mode]) + data)
         # And as the text itself, with line breaks, to be read by both roads of verification.
-        text = base64.b64encode(data)
+        text = b64.b64encode(data)
         lines = b"\r\n".join(text[i:i + 76] for i in range(0, len(text), 76))
         write(os.path.join(out, "verify"), "%s-text" % name, bytes([4]) + lines)
         # The signer-by-signer check: DER, with and without content given apart.

@@ -123,7 +123,8 @@ TEST(Base64Pieces, LongTextsInPiecesOfEverySize) {
 
 Decoded ThroughReader(const std::string& bytes) {
     const MemoryByteSource source(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    Base64TextReader reader(source);
+    Bytes textRoom(Base64TextReader::kPieceLength);
+    Base64TextReader reader(source, textRoom.data());
     Decoded d;
     Bytes out(Base64TextReader::kMaxPieceBytes);
     for (;;) {

@@ -97,10 +97,11 @@ bool HasTwoCharacters(const ByteSource& text) {
 
 // The signed data decoded whole into the working buffer; false for a text that is not base64.
 bool DecodeWhole(const ByteSource& text, ReusableBuffer& buffer, unsigned char*& der, std::size_t& derLength) {
-    // Room for every piece's bound past the bytes before it.
-    der = buffer.Reserve(Base64DecodedBound(text.size()) + Base64TextReader::kMaxPieceBytes);
+    // Room for every piece's bound past the bytes before it, then for a piece of the text.
+    const std::size_t room = Base64DecodedBound(text.size()) + Base64TextReader::kMaxPieceBytes;
+    der = buffer.Reserve(room + Base64TextReader::kPieceLength);
     derLength = 0;
-    Base64TextReader reader(text);
+    Base64TextReader reader(text, der + room);
     for (;;) {
         std::size_t n = 0;
         const Base64PieceDecoder::Result read = reader.Next(der + derLength, &n);
@@ -124,7 +125,8 @@ int Verify(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& c
     }
 
     if (inPieces && !detached) {
-        if (const std::optional<int> status = VerifyAttachedInPieces(op, certs, signedText, content, result))
+        if (const std::optional<int> status =
+                VerifyAttachedInPieces(op, certs, storage.workBuffer(), signedText, content, result))
             return *status;
     }
 

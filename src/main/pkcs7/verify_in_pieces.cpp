@@ -8,7 +8,6 @@
 
 #include <climits>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -125,41 +124,47 @@ private:
 
 }  // namespace
 
-std::optional<int> VerifyAttachedInPieces(Operation& op, CertCache& certs, const ByteSource& signedText,
-                                          TextSink& content, VerifiedSignedData& result) {
+std::optional<int> VerifyAttachedInPieces(Operation& op, CertCache& certs, ReusableBuffer& workBuffer,
+                                          const ByteSource& signedText, TextSink& content, VerifiedSignedData& result) {
     // Texts this long decode to more than the crypto library's int lengths hold.
     if (signedText.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-    Base64TextReader reader(signedText);
-    std::vector<unsigned char> head;
-    const std::unique_ptr<unsigned char[]> piece(new unsigned char[Base64TextReader::kMaxPieceBytes]);
+    // The kept buffer holds a piece of the text, then the decoded head (pieces up to kHeadBytes,
+    // the last of them whole) or a decoded piece.
+    unsigned char* textRoom =
+        workBuffer.Reserve(Base64TextReader::kPieceLength + kHeadBytes + Base64TextReader::kMaxPieceBytes);
+    unsigned char* decoded = textRoom + Base64TextReader::kPieceLength;
+    Base64TextReader reader(signedText, textRoom);
+    std::size_t headLength = 0;
     Result read = Result::goesOn;
-    while (read == Result::goesOn && head.size() < kHeadBytes) {
+    while (read == Result::goesOn && headLength < kHeadBytes) {
         std::size_t n = 0;
-        read = reader.Next(piece.get(), &n);
-        head.insert(head.end(), piece.get(), piece.get() + n);
+        read = reader.Next(decoded + headLength, &n);
+        headLength += n;
     }
     if (read == Result::invalid) return std::nullopt;
 
     // The form content_split takes apart, read as it reads it.
     SignedDataLayout layout;
-    if (!ReadSignedDataHead(head.data(), head.size(), DerHeaderRules::cryptoLibrary, layout) ||
-        !layout.signedDataType || layout.version.tag != der::kInteger || layout.digestAlgorithms.tag != der::kSet)
+    if (!ReadSignedDataHead(decoded, headLength, DerHeaderRules::cryptoLibrary, layout) || !layout.signedDataType ||
+        layout.version.tag != der::kInteger || layout.digestAlgorithms.tag != der::kSet)
         return std::nullopt;
-    const Owned<BIO> digester = DigestChain(head.data(), layout.digestAlgorithms);
+    const Owned<BIO> digester = DigestChain(decoded, layout.digestAlgorithms);
     if (!digester) {
         ERR_clear_error();
         return std::nullopt;
     }
     const std::size_t contentLength = layout.content.contentLength();
     if (!content.Open(Base64Writer::TextLength(contentLength))) return std::nullopt;
+    // What lies before the content is kept; the room then serves the following pieces.
+    const std::vector<unsigned char> before(decoded, decoded + layout.content.contentStart);
 
     Base64Writer text(content);
     ContentRouter router(layout, digester.get(), text);
-    bool digested = router.Take(head.data(), head.size());
+    bool digested = router.Take(decoded, headLength);
     while (digested && read == Result::goesOn) {
         std::size_t n = 0;
-        read = reader.Next(piece.get(), &n);
-        if (read != Result::invalid) digested = router.Take(piece.get(), n);
+        read = reader.Next(decoded, &n);
+        if (read != Result::invalid) digested = router.Take(decoded, n);
     }
     if (read == Result::invalid) return op.Fail(status::verifyFailed, msg::verifyD2iPkcs7);
     // A text that ends before its signed data does is the whole-text road's to judge.
@@ -169,9 +174,9 @@ std::optional<int> VerifyAttachedInPieces(Operation& op, CertCache& certs, const
     const DerElement& type = layout.innerContentType;
     std::vector<unsigned char> withoutContent;
     const std::vector<unsigned char>& tail = router.tail();
-    withoutContent.reserve(head.size() + tail.size());
-    AppendSignedDataHead(withoutContent, head.data(), layout, type.size());
-    withoutContent.insert(withoutContent.end(), head.data() + type.start, head.data() + type.end);
+    withoutContent.reserve(before.size() + tail.size());
+    AppendSignedDataHead(withoutContent, before.data(), layout, type.size());
+    withoutContent.insert(withoutContent.end(), before.data() + type.start, before.data() + type.end);
     withoutContent.insert(withoutContent.end(), tail.begin(), tail.end());
     Owned<STACK_OF(X509)> certificatesApart;
     const Owned<PKCS7> p7 = ParseSignedData(withoutContent.data(), withoutContent.size(), certs, certificatesApart);

@@ -6,6 +6,7 @@
 #include "state/cert_cache.hpp"
 #include "state/operation.hpp"
 #include "util/byte_source.hpp"
+#include "util/reusable_buffer.hpp"
 #include "util/text_sink.hpp"
 
 namespace vexo {
@@ -16,8 +17,9 @@ namespace vexo {
 // and only what lies before and after the content is kept. The result, status and message are
 // those of the whole-text road of VerifyPKCS7 for the same text.
 // None when the text is not of that form, or is not wholly there; nothing has been kept then, and
-// the whole-text road gives the answer. Called after VerifyPKCS7's checks of its arguments.
-std::optional<int> VerifyAttachedInPieces(Operation& op, CertCache& certs, const ByteSource& signedText,
-                                          TextSink& content, VerifiedSignedData& result);
+// the whole-text road gives the answer. Called after VerifyPKCS7's checks of its arguments. The
+// pieces are read and decoded in the kept working buffer.
+std::optional<int> VerifyAttachedInPieces(Operation& op, CertCache& certs, ReusableBuffer& workBuffer,
+                                          const ByteSource& signedText, TextSink& content, VerifiedSignedData& result);
 
 }  // namespace vexo
