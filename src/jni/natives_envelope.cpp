@@ -30,7 +30,7 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniCertEncrypt(JNIEnv* 
         // would hold off the collector for seconds.
         const JavaArraySource dataBytes(env, data, dataLength);
         vexo::jni::JavaTextSink enveloped(env);
-        const int result = vexo::CertEncrypt(op, certText.text(), dataBytes, enveloped);
+        const int result = vexo::CertEncrypt(op, lib.certs, certText.text(), dataBytes, enveloped);
         return KeepOnSuccess(result, lib.results.storage, lib.results.certEncryptedData, enveloped.Take());
     });
 }

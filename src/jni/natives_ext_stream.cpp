@@ -62,12 +62,12 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_jniCheckSignedD
 JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_ext_Natives_jniEnvelopeFileToFile(
     JNIEnv* env, jclass, jbyteArray certificate, jint certificateLength, jbyteArray in, jint inLength, jbyteArray out,
     jint outLength, jboolean pem) {
-    return RunOperation(Publish::statusAndMessage, [&](Library&, Operation& op) {
+    return RunOperation(Publish::statusAndMessage, [&](Library& lib, Operation& op) {
         const ArgumentBuffer cert(env, certificate, certificateLength);
         const ArgumentBuffer inPath(env, in, inLength);
         const ArgumentBuffer outPath(env, out, outLength);
-        return vexo::EnvelopeFileToFile(op, cert.bytes(), cert.size(), inPath.text(), outPath.text(), FormOf(pem),
-                                        FileProgress());
+        return vexo::EnvelopeFileToFile(op, lib.certs, cert.bytes(), cert.size(), inPath.text(), outPath.text(),
+                                        FormOf(pem), FileProgress());
     });
 }
 

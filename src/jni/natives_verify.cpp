@@ -12,7 +12,6 @@
 
 using vexo::Library;
 using vexo::Operation;
-using vexo::jni::ArrayView;
 using vexo::jni::Publish;
 using vexo::jni::RunGetter;
 using vexo::jni::RunOperation;
@@ -26,16 +25,11 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniVerifyPKCS7(JNIEnv* 
         std::optional<vexo::VerifiedSigner> verified;
         // The content's text is written straight into the Java array its getter hands over.
         vexo::jni::JavaTextSink content(env);
-        int result;
-        {
-            // Verification only reads the text: it is read in place, up to its first zero byte,
-            // and pinned for its decoding only, let go of before the content's text is written.
-            ArrayView signedText(env, text, length);
-            result = vexo::VerifyAndReadSigner(
-                op, lib.cryptoReady, lib.results.storage,
-                vexo::TextArgument(reinterpret_cast<const char*>(signedText.bytes()), signedText.size()), content,
-                verified, [&] { signedText.Release(); });
-        }
+        // The text (up to its first zero byte) is read piece by piece, neither pinned nor copied
+        // whole, while the content's text is written.
+        const vexo::jni::JavaArraySource signedText(env, text, length);
+        const int result = vexo::VerifyAndReadSigner(op, lib.cryptoReady, lib.results.storage, lib.certs, signedText,
+                                                     content, verified);
         if (verified) vexo::KeepVerifiedSigner(std::move(*verified), content.Take(), lib.results);
         return result;
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/cert_cache.hpp"
 #include "state/report.hpp"
 #include "state/results.hpp"
 #include "state/token_session.hpp"
@@ -13,6 +14,8 @@ struct Library {
     // software-token login).
     bool cryptoReady = false;
     TokenSession token;
+    // Certificates parsed by earlier calls (signers, recipients), kept for the next ones.
+    CertCache certs;
     Results results;
     Report report;
 };

@@ -196,10 +196,11 @@ bool ScanText(const unsigned char* text, std::size_t n, std::size_t& count) {
     return true;
 }
 
-// Decodes in one pass into out (capacity bytes, at least the bytes the text decodes to).
-bool DecodeText(const unsigned char* text, std::size_t n, unsigned char* out, std::size_t capacity,
-                std::size_t& written, std::size_t& count) {
-    DecodeState st;
+// Decodes text[0..n) in one pass into out (capacity bytes, at least the bytes the text decodes to),
+// going on from the state st; stops at the first character that makes the text invalid. Returns
+// the position reached: n, or that of the character stopped at.
+std::size_t DecodeRun(const unsigned char* text, std::size_t n, DecodeState& st, unsigned char* out,
+                      std::size_t capacity, std::size_t& written) {
     std::size_t i = 0;
     std::size_t w = 0;
     while (i < n) {
@@ -239,11 +240,19 @@ bool DecodeText(const unsigned char* text, std::size_t n, unsigned char* out, st
             }
             if (i >= n) break;
         }
-        if (!StepCharacter(text, n, i, st, out, w)) return false;
+        if (!StepCharacter(text, n, i, st, out, w)) break;
     }
     written = w;
+    return i;
+}
+
+// Decodes the whole text in one pass.
+bool DecodeText(const unsigned char* text, std::size_t n, unsigned char* out, std::size_t capacity,
+                std::size_t& written, std::size_t& count) {
+    DecodeState st;
+    const bool whole = DecodeRun(text, n, st, out, capacity, written) == n;
     count = st.count;
-    return true;
+    return whole;
 }
 
 }  // namespace
@@ -303,6 +312,36 @@ bool EncodeBase64Text(const unsigned char* in, std::size_t inLength, std::string
     text.resize(Base64TextLength(inLength));
     EncodeBase64Into(text.data(), in, inLength);
     return true;
+}
+
+struct Base64PieceDecoder::State : DecodeState {};
+
+Base64PieceDecoder::Base64PieceDecoder() : state_(new State) {}
+Base64PieceDecoder::~Base64PieceDecoder() = default;
+
+Base64PieceDecoder::Result Base64PieceDecoder::Decode(const char* in, std::size_t n, unsigned char* out,
+                                                      std::size_t* written) {
+    *written = 0;
+    const auto* text = reinterpret_cast<const unsigned char*>(in);
+    std::size_t i = 0;
+    if (carriageReturn_ && n > 0) {
+        // The CR that ended the last piece counts only with its LF.
+        if (text[0] != '\n') return Result::invalid;
+        carriageReturn_ = false;
+        i = 1;
+    }
+    const std::size_t stop = i + DecodeRun(text + i, n - i, *state_, out, DecodedBound(n), *written);
+    if (stop == n) return Result::goesOn;
+    if (text[stop] == 0) return carriageReturn_ ? Result::invalid : Result::ended;
+    if (text[stop] == '\r' && stop + 1 == n) {
+        carriageReturn_ = true;
+        return Result::goesOn;
+    }
+    return Result::invalid;
+}
+
+bool Base64PieceDecoder::Finish() const {
+    return !carriageReturn_;
 }
 
 bool DecodeBase64Text(const char* in, std::size_t inLength, std::vector<unsigned char>& bytes) {

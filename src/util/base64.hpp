@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,37 @@ void EncodeBase64Into(char* out, const unsigned char* in, std::size_t n);
 // Decodes in[0..n) into out, which must hold Base64DecodedBound(n) bytes, in one pass; *written
 // gets the bytes decoded. False for an invalid text, which may leave part of its bytes in out.
 bool DecodeBase64Into(unsigned char* out, std::size_t* written, const char* in, std::size_t n);
+
+// Decodes a text that arrives in pieces, by the rules above (a CR LF split between two pieces
+// included), into the bytes the whole text decodes to. The text ends at its first zero byte, or
+// where its pieces end; what follows a zero byte is not read.
+class Base64PieceDecoder {
+public:
+    enum class Result {
+        goesOn,   // the piece is decoded; more may follow
+        ended,    // a zero byte ended the text, which is valid; nothing after it counts
+        invalid,  // the text is not base64; what was written of this piece counts for nothing
+    };
+
+    // Bytes that a piece of n characters can decode to at most (the group begun before included).
+    static constexpr std::size_t DecodedBound(std::size_t n) { return (n + 3) / 4 * 3; }
+
+    Base64PieceDecoder();
+    ~Base64PieceDecoder();
+    Base64PieceDecoder(const Base64PieceDecoder&) = delete;
+    Base64PieceDecoder& operator=(const Base64PieceDecoder&) = delete;
+
+    // Decodes the next piece in[0..n) into out, which has room for DecodedBound(n) bytes; *written
+    // gets the bytes it yields. After ended or invalid no further piece may be given.
+    Result Decode(const char* in, std::size_t n, unsigned char* out, std::size_t* written);
+    // Whether the text is valid when its pieces end without a zero byte.
+    bool Finish() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    bool carriageReturn_ = false;
+};
 
 // Encodes into a string of exactly the needed size (empty for empty input). False when the input
 // is too large for a base64 text.

@@ -6,8 +6,16 @@
 #include <string>
 
 #include "main/pkcs7/envelope.hpp"
+#include "state/cert_cache.hpp"
 #include "state/operation.hpp"
 #include "util/base64.hpp"
+
+namespace {
+
+// One cache for the whole run, as the natives keep one: a recipient parsed before is taken from it.
+vexo::CertCache certs;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -21,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vexo::Operation op;
     std::string result;
     vexo::StringSink sink(result);
-    vexo::CertEncrypt(op, certText.c_str(), data + split, size - split, sink);
+    vexo::CertEncrypt(op, certs, certText.c_str(), data + split, size - split, sink);
     return 0;
 }

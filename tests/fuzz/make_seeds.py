@@ -8,6 +8,7 @@ tests/fixtures/certs). OUT_DIR gets one folder per target, named as the target w
 fuzz_ prefix. The openssl command makes the PKCS#12 seeds, with small iteration counts so that
 the fuzzer spends its time in the parser rather than in key derivation.
 """
+import base64 as b64
 import os
 import random
 import subprocess
@@ -83,6 +84,10 @@ def main():
         data = read(os.path.join(certs, name))
         for mode in (0, 1, 2):
             write(os.path.join(out, "verify"), "%s-%d" % (name, mode), bytes([mode]) + data)
+        # And as the text itself, with line breaks, to be read by both roads of verification.
+        text = b64.b64encode(data)
+        lines = b"\r\n".join(text[i:i + 76] for i in range(0, len(text), 76))
+        write(os.path.join(out, "verify"), "%s-text" % name, bytes([4]) + lines)
         # The signer-by-signer check: DER, with and without content given apart.
         for mode in (0, 1):
             write(os.path.join(out, "signed_data_check"), "%s-%d" % (name, mode), bytes([mode]) + data)

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "main/cert/cached_cert.hpp"
 #include "main/cert/cert_text.hpp"
 #include "main/crypto/fetched_algorithms.hpp"
 #include "main/pkcs7/enveloped_data_frame.hpp"
@@ -82,9 +83,9 @@ std::size_t EncryptedLength(std::size_t length) {
 // The recipient's part is made when the cipher's chain is set up; the encoding then lacks only
 // the encrypted content, which ends it. So the text is the frame around that content, and the
 // ciphertext is turned into text as the cipher makes it: no encoding is held whole.
-int Envelope(Operation& op, const char* certText, const ByteSource& data, TextSink& out) {
+int Envelope(Operation& op, CertCache& certs, const char* certText, const ByteSource& data, TextSink& out) {
     if (!certText) return op.Fail(status::missingInput, msg::envelopeInput);
-    const Owned<X509> cert = ParseCertText(certText);
+    const Owned<X509> cert = CachedCertOfText(certs, certText);
     if (!cert) return op.Fail(status::certEncryptCannotStart, msg::envelopeD2iX509);
     // Refused before the cipher runs: its text could never be handed over.
     if (!EnvelopedTextFitsJava(cert.get(), data.size())) return op.Fail(status::tooLarge, msg::encryptDataTooLarge);
@@ -148,12 +149,13 @@ int Envelope(Operation& op, const char* certText, const ByteSource& data, TextSi
 
 }  // namespace
 
-int CertEncrypt(Operation& op, const char* certText, const ByteSource& data, TextSink& out) {
-    return Envelope(op, certText, data, out);
+int CertEncrypt(Operation& op, CertCache& certs, const char* certText, const ByteSource& data, TextSink& out) {
+    return Envelope(op, certs, certText, data, out);
 }
 
-int CertEncrypt(Operation& op, const char* certText, const unsigned char* data, std::size_t length, TextSink& out) {
-    return Envelope(op, certText, MemoryByteSource(data, length), out);
+int CertEncrypt(Operation& op, CertCache& certs, const char* certText, const unsigned char* data, std::size_t length,
+                TextSink& out) {
+    return Envelope(op, certs, certText, MemoryByteSource(data, length), out);
 }
 
 }  // namespace vexo

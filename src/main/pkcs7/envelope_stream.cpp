@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "main/cert/cached_cert.hpp"
 #include "state/status_codes.hpp"
 #include "util/der_header.hpp"
 #include "util/der_length.hpp"
@@ -78,11 +79,10 @@ bool Drain(BIO* sink, EncodedFileWriter& out, std::vector<unsigned char>& piece,
 
 }  // namespace
 
-int EnvelopeFileToFile(Operation& op, const unsigned char* certDer, std::size_t certLength, const char* inPath,
-                       const char* outPath, FileForm outForm, ProgressCounter& progress) {
+int EnvelopeFileToFile(Operation& op, CertCache& certs, const unsigned char* certDer, std::size_t certLength,
+                       const char* inPath, const char* outPath, FileForm outForm, ProgressCounter& progress) {
     if (!certDer || certLength == 0 || certLength > INT_MAX) return op.Fail(status::missingInput, msg::envelopeInput);
-    const unsigned char* cursor = certDer;
-    const Owned<X509> cert(d2i_X509(nullptr, &cursor, static_cast<long>(certLength)));
+    const Owned<X509> cert = CachedCert(certs, certDer, certLength);
     if (!cert) return op.Fail(status::certEncryptCannotStart, msg::envelopeD2iX509);
     const std::int64_t size = SizeOfFile(inPath);
     if (size < 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);

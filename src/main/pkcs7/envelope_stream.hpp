@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "state/cert_cache.hpp"
 #include "state/operation.hpp"
 #include "util/encoded_file_writer.hpp"
 #include "util/progress_counter.hpp"
@@ -15,8 +16,9 @@ namespace vexo {
 // Status: 0; missingInput for no certificate; certEncryptCannotStart for one that cannot be read;
 // certEncryptFailed when a step of the enveloping fails (a recipient key that is not RSA among
 // them); 8002 "No File Err!" for an input that cannot be read; fileStreamFailed when it fails or
-// changes part-way or the output cannot be written.
-int EnvelopeFileToFile(Operation& op, const unsigned char* certDer, std::size_t certLength, const char* inPath,
-                       const char* outPath, FileForm outForm, ProgressCounter& progress);
+// changes part-way or the output cannot be written. The certificate is taken from certs when it was
+// parsed lately, and kept there.
+int EnvelopeFileToFile(Operation& op, CertCache& certs, const unsigned char* certDer, std::size_t certLength,
+                       const char* inPath, const char* outPath, FileForm outForm, ProgressCounter& progress);
 
 }  // namespace vexo

@@ -25,7 +25,8 @@ struct DerElement {
 // Where the parts of PKCS#7 signed data lie in its encoding:
 //   ContentInfo { contentType, [0] SignedData { version, digestAlgorithms,
 //     ContentInfo { data, [0] OCTET STRING content (when inside) }, what follows... } }
-// The elements after the inner content info (certificates, signer infos) are not read.
+// Of the elements after the inner content info only the first is looked at: the certificates,
+// when it is a constructed [0]; the rest (CRLs, signer infos) is not read.
 struct SignedDataLayout {
     DerElement contentInfo;
     DerElement contentType;  // any object identifier; signedDataType says whether it is signedData
@@ -39,6 +40,8 @@ struct SignedDataLayout {
     bool hasContent = false;  // the two below are read only then
     DerElement explicitContent;
     DerElement content;
+    bool hasCertificates = false;  // the one below is read only then
+    DerElement certificates;       // the [0] IMPLICIT SET OF certificates, header included
 };
 
 // Reads the layout of the encoding in der[0..length) under the given header rules. False when it
@@ -47,11 +50,19 @@ struct SignedDataLayout {
 // unread for the caller to judge.
 bool ReadSignedDataLayout(const unsigned char* der, std::size_t length, DerHeaderRules rules, SignedDataLayout& layout);
 
+// Reads the layout up to the header of the content from the first bytes der[0..available) of an
+// encoding, as ReadSignedDataLayout reads it from the whole, the encoding taken to be as long as its
+// outer header says (whether it is, only its end shows). False when it has not that shape, holds
+// no content, or its parts before the content do not lie within available. The certificates are
+// not read.
+bool ReadSignedDataHead(const unsigned char* der, std::size_t available, DerHeaderRules rules,
+                        SignedDataLayout& layout);
+
 // Appends the encoding of the same signed data up to the content of its inner content info, that
 // inner content info having innerContentLength content octets instead, every enclosing length made
 // anew in the shortest form. What follows is the caller's: the inner content, then the bytes
-// der[innerContentInfo.end..signedData.end).
+// der[innerContentInfo.end..signedData.end), of which the caller may leave out leftOut bytes.
 void AppendSignedDataHead(std::vector<unsigned char>& out, const unsigned char* der, const SignedDataLayout& layout,
-                          std::size_t innerContentLength);
+                          std::size_t innerContentLength, std::size_t leftOut = 0);
 
 }  // namespace vexo

@@ -7,12 +7,11 @@
 
 namespace vexo {
 
-int VerifyAndReadSigner(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText,
-                        TextSink& content, std::optional<VerifiedSigner>& verified,
-                        const std::function<void()>& textDecoded) {
+int VerifyAndReadSigner(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs,
+                        const ByteSource& signedText, TextSink& content, std::optional<VerifiedSigner>& verified) {
     VerifiedSignedData signedData;
     int result =
-        VerifyPKCS7(op, cryptoReady, storage, signedText, nullptr, false, nullptr, 0, content, signedData, textDecoded);
+        VerifyPKCS7(op, cryptoReady, storage, certs, signedText, nullptr, false, nullptr, 0, content, signedData);
     if (result != status::ok) return result;
 
     VerifiedSigner& yield = verified.emplace();

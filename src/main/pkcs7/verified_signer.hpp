@@ -1,15 +1,15 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "main/cert/cert_fields.hpp"
+#include "state/cert_cache.hpp"
 #include "state/cert_records.hpp"
 #include "state/operation.hpp"
 #include "state/result_storage.hpp"
 #include "state/results.hpp"
-#include "util/text_argument.hpp"
+#include "util/byte_source.hpp"
 #include "util/text_sink.hpp"
 
 namespace vexo {
@@ -24,10 +24,10 @@ struct VerifiedSigner {
 
 // Verifies base64 signed data with its content attached, writing the content's base64 once into
 // content, and reads what it yields into verified, which is set once the signature verified, even
-// when the signer's texts then fail to be read. textDecoded as for VerifyPKCS7. Returns the status.
-int VerifyAndReadSigner(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText,
-                        TextSink& content, std::optional<VerifiedSigner>& verified,
-                        const std::function<void()>& textDecoded = nullptr);
+// when the signer's texts then fail to be read. The text is read as VerifyPKCS7 reads it. Returns
+// the status.
+int VerifyAndReadSigner(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs,
+                        const ByteSource& signedText, TextSink& content, std::optional<VerifiedSigner>& verified);
 
 // Keeps a verification's yield as the verified content, the verified signer's texts and the
 // attribute pairs. A signer certificate too large for its field leaves no cut, unusable text behind;

@@ -9,14 +9,21 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
+#include "main/cert/cached_cert.hpp"
 #include "main/cert/cert_text.hpp"
+#include "main/pkcs7/cms_holders.hpp"
 #include "main/pkcs7/content_split.hpp"
+#include "main/pkcs7/signed_data_parse.hpp"
+#include "main/pkcs7/verify_in_pieces.hpp"
 #include "state/operation.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
+#include "util/base64_text_reader.hpp"
 #include "util/base64_writer.hpp"
 #include "util/openssl_holders.hpp"
+#include "util/reusable_buffer.hpp"
 #include "util/text_sink.hpp"
 
 namespace vexo {
@@ -80,38 +87,69 @@ bool DigestsCanBeSetUp(const PKCS7* p7) {
     return true;
 }
 
-}  // namespace
+// Whether the text held by the source (up to its first zero byte) has at least two characters.
+bool HasTwoCharacters(const ByteSource& text) {
+    if (!text.present() || text.size() < 2) return false;
+    unsigned char first[2];
+    text.CopyOut(0, 2, first);
+    return first[0] != 0 && first[1] != 0;
+}
 
-int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText, const char* certText,
-                bool detached, const unsigned char* detachedContent, std::size_t detachedLength, TextSink& content,
-                VerifiedSignedData& result, const std::function<void()>& textDecoded) {
+// The signed data decoded whole into the working buffer; false for a text that is not base64.
+bool DecodeWhole(const ByteSource& text, ReusableBuffer& buffer, unsigned char*& der, std::size_t& derLength) {
+    // Room for every piece's bound past the bytes before it, then for a piece of the text.
+    const std::size_t room = Base64DecodedBound(text.size()) + Base64TextReader::kMaxPieceBytes;
+    der = buffer.Reserve(room + Base64TextReader::kPieceLength);
+    derLength = 0;
+    Base64TextReader reader(text, der + room);
+    for (;;) {
+        std::size_t n = 0;
+        const Base64PieceDecoder::Result read = reader.Next(der + derLength, &n);
+        if (read == Base64PieceDecoder::Result::invalid) return false;
+        derLength += n;
+        if (read == Base64PieceDecoder::Result::ended) return true;
+    }
+}
+
+int Verify(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs, const ByteSource& signedText,
+           const char* certText, bool detached, const unsigned char* detachedContent, std::size_t detachedLength,
+           TextSink& content, VerifiedSignedData& result, bool inPieces) {
     if (!cryptoReady) return op.Fail(status::notReady, msg::noInitCrypto);
-    const std::size_t textLength = signedText.size();
-    if (textLength < 2) return op.Fail(status::missingInput, msg::verifyInputBase64);
+    if (!HasTwoCharacters(signedText)) return op.Fail(status::missingInput, msg::verifyInputBase64);
     if (detached && !detachedContent) return op.Fail(status::missingInput, msg::verifyInputSource);
 
     Owned<X509> givenCert;
     if (certText && std::strlen(certText) > 2) {
-        givenCert = ParseCertText(certText);
+        givenCert = CachedCertOfText(certs, certText);
         if (!givenCert) return op.Fail(status::verifyFailed, msg::verifyD2iCert);
     }
 
+    if (inPieces && !detached) {
+        if (const std::optional<int> status =
+                VerifyAttachedInPieces(op, certs, storage.workBuffer(), signedText, content, result))
+            return *status;
+    }
+
     Owned<PKCS7> p7;
+    Owned<STACK_OF(X509)> certificatesApart;
     // Signed data of the usual form is parsed without its content, which is then read where it
     // lies in the decoded bytes rather than from a copy of it.
     ContentSplit split;
     bool contentApart = false;
     {
         // The decoded signed data goes into the kept working buffer.
-        unsigned char* der = storage.workBuffer().Reserve(Base64DecodedBound(textLength));
+        unsigned char* der = nullptr;
         std::size_t derLength = 0;
-        const bool decoded = DecodeBase64Into(der, &derLength, signedText.data(), textLength);
-        if (textDecoded) textDecoded();
-        if (decoded && derLength > 0 && derLength <= static_cast<std::size_t>(LONG_MAX)) {
+        if (DecodeWhole(signedText, storage.workBuffer(), der, derLength) && derLength > 0 &&
+            derLength <= static_cast<std::size_t>(LONG_MAX)) {
             contentApart = SplitOutContent(der, derLength, split);
-            const unsigned char* p = contentApart ? split.withoutContent.data() : der;
-            const std::size_t n = contentApart ? split.withoutContent.size() : derLength;
-            p7.reset(d2i_PKCS7(nullptr, &p, static_cast<long>(n)));
+            if (contentApart) {
+                p7 =
+                    ParseSignedData(split.withoutContent.data(), split.withoutContent.size(), certs, certificatesApart);
+            } else {
+                const unsigned char* p = der;
+                p7.reset(d2i_PKCS7(nullptr, &p, static_cast<long>(derLength)));
+            }
         }
     }
     if (!p7) return op.Fail(status::verifyFailed, msg::verifyD2iPkcs7);
@@ -120,8 +158,9 @@ int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArg
     if (!signers) return op.Fail(status::verifyFailed, msg::verifySignerInfo);
     if (sk_PKCS7_SIGNER_INFO_num(signers) != 1) return op.Fail(status::verifyFailed, msg::verifySignerCount);
     PKCS7_SIGNER_INFO* signer = sk_PKCS7_SIGNER_INFO_value(signers, 0);
-    // Found by issuer and serial among the certificates inside; owned by the PKCS#7.
-    X509* signerCert = PKCS7_cert_from_signer_info(p7.get(), signer);
+    // Found by issuer and serial among the certificates inside; owned by the PKCS#7 or the
+    // certificates parsed apart.
+    X509* signerCert = SignerCertificate(p7.get(), signer, certificatesApart.get());
 
     VerifiedSignedData verified;
     int ok = 0;
@@ -170,6 +209,32 @@ int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArg
     verified.signer = UpRef(signerCert);
     result = std::move(verified);
     return op.Ok();
+}
+
+}  // namespace
+
+int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs, const ByteSource& signedText,
+                const char* certText, bool detached, const unsigned char* detachedContent, std::size_t detachedLength,
+                TextSink& content, VerifiedSignedData& result) {
+    return Verify(op, cryptoReady, storage, certs, signedText, certText, detached, detachedContent, detachedLength,
+                  content, result, true);
+}
+
+int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs, const char* signedText,
+                const char* certText, bool detached, const unsigned char* detachedContent, std::size_t detachedLength,
+                TextSink& content, VerifiedSignedData& result) {
+    const MemoryByteSource text(reinterpret_cast<const unsigned char*>(signedText),
+                                signedText ? std::strlen(signedText) : 0);
+    return VerifyPKCS7(op, cryptoReady, storage, certs, text, certText, detached, detachedContent, detachedLength,
+                       content, result);
+}
+
+int VerifyPKCS7WholeText(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs,
+                         const ByteSource& signedText, const char* certText, bool detached,
+                         const unsigned char* detachedContent, std::size_t detachedLength, TextSink& content,
+                         VerifiedSignedData& result) {
+    return Verify(op, cryptoReady, storage, certs, signedText, certText, detached, detachedContent, detachedLength,
+                  content, result, false);
 }
 
 }  // namespace vexo

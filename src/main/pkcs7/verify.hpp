@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 
+#include "state/cert_cache.hpp"
 #include "state/operation.hpp"
 #include "state/result_storage.hpp"
+#include "util/byte_source.hpp"
 #include "util/openssl_holders.hpp"
-#include "util/text_argument.hpp"
 #include "util/text_sink.hpp"
 
 namespace vexo {
@@ -19,15 +19,28 @@ struct VerifiedSignedData {
 
 // Verifies base64 PKCS#7 signed data with exactly one signer against the signer certificate it
 // carries. The signer's chain, trust and validity are not judged: only the signature over the
-// content. With detached set, the content is detachedContent[0..detachedLength) and none is
-// returned. certText, when longer than two characters, must be a certificate text; it takes no
-// further part. The decoded signed data is held in the storage's working buffer; textDecoded, if
-// given, is called once the text is decoded and no longer read (a caller holding it pinned lets go
-// of it there, before anything is written to content). With the content attached, its base64 is
+// content. The text is what signedText holds up to its first zero byte (or all of it); it is read
+// front to back in pieces, never pinned or copied whole. With detached set, the content is
+// detachedContent[0..detachedLength) and none is returned. certText, when longer than two
+// characters, must be a certificate text; it takes no further part. Certificates parsed before are
+// taken from certs, and those parsed now are kept there. With the content attached, its base64 is
 // written once into content while it is digested; it is whole, and result set, only on success.
+// Signed data of the usual form is verified in one pass over its text (see verify_in_pieces);
+// other forms are decoded whole into the storage's working buffer first.
 // Status: ok, notReady, missingInput, tooLarge or verifyFailed.
-int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, TextArgument signedText, const char* certText,
-                bool detached, const unsigned char* detachedContent, std::size_t detachedLength, TextSink& content,
-                VerifiedSignedData& result, const std::function<void()>& textDecoded = nullptr);
+int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs, const ByteSource& signedText,
+                const char* certText, bool detached, const unsigned char* detachedContent, std::size_t detachedLength,
+                TextSink& content, VerifiedSignedData& result);
+// The same for a zero-terminated text, or none for null.
+int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs, const char* signedText,
+                const char* certText, bool detached, const unsigned char* detachedContent, std::size_t detachedLength,
+                TextSink& content, VerifiedSignedData& result);
+
+// The same by the one road that decodes the whole text first, whatever its form: VerifyPKCS7 gives
+// the same result, status and message for every text; this lets the two roads be compared.
+int VerifyPKCS7WholeText(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs,
+                         const ByteSource& signedText, const char* certText, bool detached,
+                         const unsigned char* detachedContent, std::size_t detachedLength, TextSink& content,
+                         VerifiedSignedData& result);
 
 }  // namespace vexo

@@ -53,16 +53,18 @@ protected:
 
     StepReport Encrypt(const char* certText, const unsigned char* data, std::size_t length, std::string& result) {
         return RunStep([&](Operation& op) {
-            return KeepOnSuccess(result, [&](TextSink& out) { return CertEncrypt(op, certText, data, length, out); });
+            return KeepOnSuccess(result,
+                                 [&](TextSink& out) { return CertEncrypt(op, certs_, certText, data, length, out); });
         });
     }
     StepReport Encrypt(const char* certText, const ByteSource& data, std::string& result) {
         return RunStep([&](Operation& op) {
-            return KeepOnSuccess(result, [&](TextSink& out) { return CertEncrypt(op, certText, data, out); });
+            return KeepOnSuccess(result, [&](TextSink& out) { return CertEncrypt(op, certs_, certText, data, out); });
         });
     }
 
     ResultStorage storage_;
+    CertCache certs_;
 };
 
 TEST_F(CertEncryptTest, OpensWithTheRecipientKeyToTheExactBytes) {
@@ -158,7 +160,7 @@ TEST_F(CertEncryptTest, Failures) {
         EXPECT_EQ(c.status, test::AsNative(report, Publish::statusAndMessage,
                                            [&](Operation& op) {
                                                return KeepOnSuccess(result, [&](TextSink& out) {
-                                                   return CertEncrypt(op, c.text, data, sizeof data, out);
+                                                   return CertEncrypt(op, certs_, c.text, data, sizeof data, out);
                                                });
                                            }))
             << c.what;

@@ -80,6 +80,7 @@ protected:
     }
 
     TempFolder folder_;
+    CertCache certs_;
     Owned<X509> cert_;
     Owned<EVP_PKEY> key_;
     Signer signer_;
@@ -271,8 +272,8 @@ TEST_F(FileStreaming, EnvelopedFilesOpenWithOpensslToTheExactContent) {
             WriteFile(in, content);
             ProgressCounter progress;
             ASSERT_EQ(status::ok, AsOperation([&](Operation& op) {
-                          return EnvelopeFileToFile(op, certDer.data(), certDer.size(), in.c_str(), out.c_str(), form,
-                                                    progress);
+                          return EnvelopeFileToFile(op, certs_, certDer.data(), certDer.size(), in.c_str(), out.c_str(),
+                                                    form, progress);
                       }));
             EXPECT_EQ(size, progress.done.load());
             ASSERT_EQ(0, RunOpenssl({"cms", "-decrypt", "-binary", "-inform", form == FileForm::pem ? "PEM" : "DER",

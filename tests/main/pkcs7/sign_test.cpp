@@ -146,8 +146,8 @@ TEST_F(SoftSigning, DetachedSignatureAndCertificateText) {
     std::string noContent;
     StringSink noContentSink(noContent);
     ASSERT_EQ(status::ok, AsOperation([&](Operation& op) {
-                  return VerifyPKCS7(op, library_.cryptoReady, library_.results.storage, text.c_str(), nullptr, true,
-                                     content.data(), content.size(), noContentSink, verified);
+                  return VerifyPKCS7(op, library_.cryptoReady, library_.results.storage, library_.certs, text.c_str(),
+                                     nullptr, true, content.data(), content.size(), noContentSink, verified);
               }));
     EXPECT_EQ(test::ToBase64(test::CertDer(cert_.get())), verified.signerCertText);
 }
@@ -167,7 +167,7 @@ TEST_F(SoftSigning, PeersAcceptTheSignature) {
     std::string ourContent;
     StringSink ourContentSink(ourContent);
     ASSERT_EQ(status::ok, test::AsOperation([&](Operation& op) {
-                  return VerifyPKCS7(op, library_.cryptoReady, library_.results.storage,
+                  return VerifyPKCS7(op, library_.cryptoReady, library_.results.storage, library_.certs,
                                      library_.results.pkcs7Data.text.c_str(), nullptr, false, nullptr, 0,
                                      ourContentSink, ours);
               }));

@@ -23,8 +23,10 @@ StepReport VerifyAndKeep(Library& library, const std::string& signedText) {
         std::optional<VerifiedSigner> verified;
         std::string content;
         StringSink sink(content);
-        const int result =
-            VerifyAndReadSigner(op, library.cryptoReady, library.results.storage, signedText.c_str(), sink, verified);
+        const int result = VerifyAndReadSigner(
+            op, library.cryptoReady, library.results.storage, library.certs,
+            MemoryByteSource(reinterpret_cast<const unsigned char*>(signedText.data()), signedText.size()), sink,
+            verified);
         if (verified) KeepVerifiedSigner(std::move(*verified), HandedText(std::move(content)), library.results);
         return result;
     });

@@ -4,6 +4,7 @@
 #include <openssl/err.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "support/cert_fixtures.hpp"
 #include "support/operation_runner.hpp"
 #include "support/test_files.hpp"
+#include "util/base64.hpp"
+#include "util/byte_source.hpp"
 
 namespace vexo {
 namespace {
@@ -60,8 +63,8 @@ protected:
         std::string written;
         StringSink sink(written);
         return RunStep([&](Operation& op) {
-            const int status =
-                VerifyPKCS7(op, cryptoReady_, storage_, text, certText, detached, content, length, sink, result);
+            const int status = VerifyPKCS7(op, cryptoReady_, storage_, certs_, text, certText, detached, content,
+                                           length, sink, result);
             if (status == 0) contentText_ = std::move(written);
             return status;
         });
@@ -69,6 +72,7 @@ protected:
 
     bool cryptoReady_ = false;
     ResultStorage storage_;
+    CertCache certs_;
     std::string contentText_;  // the attached content's base64 of the last verification that succeeded
 };
 
@@ -134,6 +138,173 @@ TEST_F(VerifyPKCS7Test, ContentOfManyReadsComesBackWhole) {
     }
 }
 
+TEST_F(VerifyPKCS7Test, CertificateSetsParsedApartGiveTheWholeParsersVerdict) {
+    // The signer among other certificates, alone, absent, or beside a certificate that does not
+    // parse; each verified twice, the second time from the certificates parsed the first time.
+    const test::TempFolder dir;
+    const std::vector<unsigned char> content = Content();
+    test::WriteFile(dir.file("content"), content);
+    std::string others;
+    for (const char* name : {"ca.pem", "ec.pem", "years.pem"}) {
+        const std::vector<unsigned char> pem = ReadFile(FixturePath(name));
+        others.append(pem.begin(), pem.end());
+    }
+    test::WriteFile(dir.file("others.pem"), others);
+    auto signedWith = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"cms",      "-sign",
+                                         "-binary",  "-nodetach",
+                                         "-md",      "sha256",
+                                         "-outform", "DER",
+                                         "-in",      dir.file("content"),
+                                         "-signer",  FixturePath("signer.pem"),
+                                         "-inkey",   FixturePath("signer.key"),
+                                         "-out",     dir.file("signed.der")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(0, test::RunOpenssl(args, dir.file("log")));
+        return ReadFile(dir.file("signed.der"));
+    };
+    const std::vector<unsigned char> withOthers = signedWith({"-certfile", dir.file("others.pem")});
+    std::vector<unsigned char> brokenOther = withOthers;
+    const std::vector<unsigned char> ca = test::CertDer(test::LoadPemCert("ca.pem").get());
+    auto at = std::search(brokenOther.begin(), brokenOther.end(), ca.begin(), ca.end());
+    ASSERT_NE(brokenOther.end(), at);
+    at[4] ^= 0x01;  // the certificate's inner SEQUENCE is no longer one
+
+    const struct {
+        const char* what;
+        std::vector<unsigned char> der;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"signer alone", signedWith({}), 0, ""},
+        {"signer among others", withOthers, 0, ""},
+        {"no certificates", signedWith({"-nocerts"}), 36879, "verify error!!"},
+        {"another certificate broken", brokenOther, 36879, "openssl d2i_PKCS7 error!!"},
+    };
+    for (const auto& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            VerifiedSignedData result;
+            const StepReport report = Verify(ToBase64(c.der), result);
+            EXPECT_EQ(c.status, report.status) << c.what << " " << round;
+            EXPECT_EQ(c.message, report.message) << c.what << " " << round;
+            if (c.status != 0) continue;
+            EXPECT_EQ(CertTextOf("signer.pem"), result.signerCertText) << c.what << " " << round;
+            EXPECT_EQ(ToBase64(content), contentText_) << c.what << " " << round;
+        }
+    }
+}
+
+// What one road of verification gives for a text held in bytes (zero bytes and what follows
+// them included).
+struct RoadResult {
+    int status = -1;
+    std::string message;
+    std::string content;
+    std::string signer;
+};
+
+bool operator==(const RoadResult& a, const RoadResult& b) {
+    return a.status == b.status && a.message == b.message && a.content == b.content && a.signer == b.signer;
+}
+
+std::ostream& operator<<(std::ostream& out, const RoadResult& r) {
+    return out << r.status << " \"" << r.message << "\" content of " << r.content.size() << " signer of "
+               << r.signer.size();
+}
+
+TEST_F(VerifyPKCS7Test, TheOnePassRoadGivesTheWholeTextRoadsResult) {
+    const test::TempFolder dir;
+    auto signedOf = [&](std::size_t length) {
+        std::vector<unsigned char> content(length);
+        for (std::size_t i = 0; i < length; ++i) content[i] = static_cast<unsigned char>(i * 13 + i / 509);
+        test::WriteFile(dir.file("content"), content);
+        EXPECT_EQ(0, test::RunOpenssl({"cms", "-sign", "-binary", "-nodetach", "-md", "sha256", "-outform", "DER",
+                                       "-in", dir.file("content"), "-signer", FixturePath("signer.pem"), "-inkey",
+                                       FixturePath("signer.key"), "-out", dir.file("signed.der")},
+                                      dir.file("log")));
+        return ReadFile(dir.file("signed.der"));
+    };
+    auto run = [&](const std::string& bytes, bool inPieces) {
+        const MemoryByteSource text(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        RoadResult r;
+        std::string written;
+        StringSink sink(written);
+        VerifiedSignedData result;
+        const StepReport report = RunStep([&](Operation& op) {
+            return inPieces
+                       ? VerifyPKCS7(op, cryptoReady_, storage_, certs_, text, nullptr, false, nullptr, 0, sink, result)
+                       : VerifyPKCS7WholeText(op, cryptoReady_, storage_, certs_, text, nullptr, false, nullptr, 0,
+                                              sink, result);
+        });
+        r.status = report.status;
+        r.message = report.message;
+        if (r.status == 0) r.content = written;
+        r.signer = result.signerCertText;
+        return r;
+    };
+    // Line breaks every width characters (CR LF or LF), the first one also where the first piece of
+    // text ends, so that a CR LF is split between two pieces.
+    auto withBreaks = [](const std::string& text, std::size_t width, const char* lineBreak) {
+        std::string out;
+        for (std::size_t at = 0; at < text.size(); at += width) {
+            out += text.substr(at, width);
+            out += lineBreak;
+        }
+        return out;
+    };
+    auto brokenAtPiece = [](std::string text) {
+        const std::size_t piece = 64 * 1024;
+        if (text.size() > piece) text.insert(piece - 1, "\r\n");
+        return text;
+    };
+
+    // Content lengths at the boundaries of the content's length octets and around the pieces the
+    // text is decoded in (3 * 16 KiB bytes a piece).
+    std::vector<std::size_t> lengths = {0, 1, 2, 3, 4, 127, 128, 255, 256, 65535, 65536, 3 * 65536 + 1};
+    for (std::size_t piece = 49152; piece <= 2 * 49152; piece += 49152)
+        for (std::size_t around = piece - 1500; around <= piece + 40; around += 1)
+            if (around % 97 == 0 || around + 1400 == piece || around + 1300 == piece || around == piece)
+                lengths.push_back(around);
+    for (const std::size_t length : lengths) {
+        const std::vector<unsigned char> der = signedOf(length);
+        const std::string text = ToBase64(der);
+        std::vector<unsigned char> alteredDer = der;
+        alteredDer[alteredDer.size() / 2] ^= 0x01;
+        std::string badInContent = text;
+        badInContent[text.size() / 3] = '*';
+        std::string badAtEnd = text;
+        badAtEnd[text.size() - 5] = '.';
+        std::string loneCr = brokenAtPiece(text);
+        if (loneCr.size() > text.size()) loneCr[64 * 1024] = 'A';
+        const struct {
+            const char* what;
+            std::string bytes;
+        } forms[] = {
+            {"plain", text},
+            {"ended by a zero byte", text + std::string(1, '\0') + "not read"},
+            {"LF every 64", withBreaks(text, 64, "\n")},
+            {"CR LF every 76", withBreaks(text, 76, "\r\n")},
+            {"CR LF across pieces", brokenAtPiece(text)},
+            {"CR without LF across pieces", loneCr},
+            {"CR at the end", text + "\r"},
+            {"extra characters", text + "QU"},
+            {"extra groups", text + "QUJD"},
+            {"a pad group after", text + "QQ=="},
+            {"cut short", text.substr(0, text.size() - 8)},
+            {"cut inside the content", text.substr(0, text.size() / 2)},
+            {"not base64 in the content", badInContent},
+            {"not base64 near the end", badAtEnd},
+            {"a byte changed", ToBase64(alteredDer)},
+        };
+        for (const auto& form : forms) {
+            const RoadResult whole = run(form.bytes, false);
+            EXPECT_EQ(whole, run(form.bytes, true)) << length << ": " << form.what;
+        }
+        EXPECT_EQ(0, run(text, true).status) << length;
+        EXPECT_EQ(Base64TextLength(length), run(text, true).content.size()) << length;
+    }
+}
+
 TEST_F(VerifyPKCS7Test, EmptyContent) {
     VerifiedSignedData result;
     contentText_ = "AQID";
@@ -169,8 +340,8 @@ TEST_F(VerifyPKCS7Test, Refusals) {
                                            [&](Operation& op) {
                                                std::string content;
                                                StringSink sink(content);
-                                               return VerifyPKCS7(op, cryptoReady_, storage_, c.text.c_str(), nullptr,
-                                                                  false, nullptr, 0, sink, result);
+                                               return VerifyPKCS7(op, cryptoReady_, storage_, certs_, c.text.c_str(),
+                                                                  nullptr, false, nullptr, 0, sink, result);
                                            }))
             << c.what;
         EXPECT_EQ(c.status, report.opStatus) << c.what;
