@@ -345,8 +345,8 @@ TEST_F(FileStreaming, AFileThatFailsOrChangesPartWayIsAnErrorAndLeavesTheOldOutp
         const std::string in = input(c.fault, c.at);
         ProgressCounter progress;
         const test::StepReport enveloped = test::RunStep([&](Operation& op) {
-            return EnvelopeFileToFile(op, certDer.data(), certDer.size(), in.c_str(), out.c_str(), FileForm::der,
-                                      progress);
+            return EnvelopeFileToFile(op, certs_, certDer.data(), certDer.size(), in.c_str(), out.c_str(),
+                                      FileForm::der, progress);
         });
         EXPECT_EQ(status::fileStreamFailed, enveloped.status);
         EXPECT_EQ(c.message, enveloped.message);
