@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "main/crypto/crypto_init.hpp"
 #include "main/pkcs7/sign.hpp"
@@ -276,6 +277,39 @@ TEST_F(Selection, ACardThatFailsIsToldFromACardWithoutACertificate) {
     selection().cardFailure = CKR_DEVICE_ERROR;
     SelectOfKind(kSigningCert);
     EXPECT_EQ(CKR_OK, selection().cardFailure);
+}
+
+// The selection reads the key's modulus once; each signature after it makes C_SignInit and C_Sign
+// and nothing else (the fault module's signature is no signature, so signing ends in its check).
+TEST_F(Selection, SignaturesAfterOneSelectionReadTheModulusOnce) {
+    test::FakeScenario scenario(ScenarioWith({"ds"}));
+    Open(test::kFakeModule, "Card", "1234");
+    scenario.clearCalls();
+    ASSERT_EQ(status::ok, SelectOfKind(kSigningCert).status);
+    // 0x120: the modulus; only the private key has one.
+    int modulusReads = 0;
+    for (const std::string& call : scenario.calls())
+        if (call.rfind("C_GetAttributeValue ", 0) == 0 && call.find(" attr=0x120 ") != std::string::npos)
+            ++modulusReads;
+    EXPECT_EQ(1, modulusReads);
+    scenario.clearCalls();
+
+    const unsigned char data[] = "abc";
+    for (int i = 0; i < 2; ++i) {
+        std::string signature;
+        const StepReport attempt = test::RunStep([&](Operation& op) {
+            StringSink sink(signature);
+            return SignData(op, CurrentSigner(library_.cryptoReady, library_.token), data, 3, false, sink);
+        });
+        EXPECT_EQ(status::signFailed, attempt.status);
+        EXPECT_EQ("openssl PKCS7_dataFinal Error!!", attempt.message);
+    }
+    const std::vector<std::string> calls = scenario.calls();
+    ASSERT_EQ(4u, calls.size());
+    for (std::size_t i = 0; i < calls.size(); i += 2) {
+        EXPECT_EQ(0u, calls[i].rfind("C_SignInit mechanism=0x1", 0)) << calls[i];
+        EXPECT_EQ(0u, calls[i + 1].rfind("C_Sign length=51", 0)) << calls[i + 1];
+    }
 }
 
 TEST_F(Selection, NotReady) {
