@@ -25,9 +25,9 @@ bool Base64Pieces::DecodeNext(std::vector<unsigned char>& out, std::size_t at, s
     }
     const std::size_t bound = Base64DecodedBound(cut);
     if (out.size() < at + bound) out.resize(at + bound);
-    if (!DecodeBase64Into(out.data() + at, &written, text_.data(), cut)) return false;
+    if (cut > 0 && !DecodeBase64Into(out.data() + at, &written, text_.data(), cut)) return false;
     // What follows the cut starts the next piece.
-    std::memmove(text_.data(), text_.data() + cut, held_ - cut);
+    if (held_ > cut) std::memmove(text_.data(), text_.data() + cut, held_ - cut);
     held_ -= cut;
     done_ = ended_ && held_ == 0;
     return true;
@@ -35,6 +35,10 @@ bool Base64Pieces::DecodeNext(std::vector<unsigned char>& out, std::size_t at, s
 
 void Base64Pieces::ReadMore() {
     const std::size_t n = std::min(pieceChars_, source_.size() - readTo_);
+    if (n == 0) {
+        ended_ = true;
+        return;
+    }
     if (text_.size() < held_ + n) text_.resize(held_ + n);
     char* const fresh = text_.data() + held_;
     source_.CopyOut(readTo_, n, reinterpret_cast<unsigned char*>(fresh));

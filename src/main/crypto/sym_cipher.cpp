@@ -94,6 +94,7 @@ bool MeasureCipherText(const ByteSource& text, CipherTextShape& shape) {
     while (!pieces.done()) {
         std::size_t written = 0;
         if (!pieces.DecodeNext(piece, 0, written)) return false;
+        if (written == 0) continue;
         // The last 16 bytes so far: those kept before, shifted, then the piece's own.
         const std::size_t fresh = std::min<std::size_t>(written, sizeof shape.last);
         std::memmove(shape.last, shape.last + fresh, sizeof shape.last - fresh);
@@ -171,7 +172,7 @@ int DecipherPass(Operation& op, const CipherKey& key, const ByteSource& text, st
             at += n;
             start += n;
         }
-        std::memmove(cipher.data(), cipher.data() + start, held - start);
+        if (held > start) std::memmove(cipher.data(), cipher.data() + start, held - start);
         held -= start;
     }
     if (at != length) return op.Fail(kDecrypt.failure, kDecrypt.updateFailed);
