@@ -86,6 +86,19 @@ struct CipherTextShape {
     unsigned char last[16] = {};
 };
 
+// Follows the ciphertext's bytes as they come: its length and its last 16 bytes so far.
+void Follow(CipherTextShape& shape, const unsigned char* bytes, std::size_t n) {
+    if (n == 0) return;
+    const std::size_t fresh = std::min<std::size_t>(n, sizeof shape.last);
+    std::memmove(shape.last, shape.last + fresh, sizeof shape.last - fresh);
+    std::memcpy(shape.last + sizeof shape.last - fresh, bytes + n - fresh, fresh);
+    shape.length += n;
+}
+
+bool SameShape(const CipherTextShape& a, const CipherTextShape& b) {
+    return a.length == b.length && std::memcmp(a.last, b.last, sizeof a.last) == 0;
+}
+
 // Reads the text once, decoding it a piece at a time into room that is reused: false when it is
 // not base64. No decoded copy of the whole text is kept.
 bool MeasureCipherText(const ByteSource& text, CipherTextShape& shape) {
@@ -94,12 +107,7 @@ bool MeasureCipherText(const ByteSource& text, CipherTextShape& shape) {
     while (!pieces.done()) {
         std::size_t written = 0;
         if (!pieces.DecodeNext(piece, 0, written)) return false;
-        if (written == 0) continue;
-        // The last 16 bytes so far: those kept before, shifted, then the piece's own.
-        const std::size_t fresh = std::min<std::size_t>(written, sizeof shape.last);
-        std::memmove(shape.last, shape.last + fresh, sizeof shape.last - fresh);
-        std::memcpy(shape.last + sizeof shape.last - fresh, piece.data() + written - fresh, fresh);
-        shape.length += written;
+        Follow(shape, piece.data(), written);
     }
     return true;
 }
@@ -135,9 +143,11 @@ std::size_t PlaintextLength(const CipherKey& key, const CipherTextShape& shape, 
 // at a time; its blocks go slab by slab through several threads (CBC decryption is not a chain,
 // unlike encryption), each slab needing only the ciphertext block before it; each slab's
 // plaintext becomes text at once and is wiped when the pass is done. A text that no longer
-// decodes to the same length (its array changed meanwhile) fails the cipher.
-int DecipherPass(Operation& op, const CipherKey& key, const ByteSource& text, std::size_t length,
+// decodes to the ciphertext the first pass measured, in length or in the last blocks that gave the
+// plaintext's length (its array changed meanwhile), fails the cipher.
+int DecipherPass(Operation& op, const CipherKey& key, const ByteSource& text, const CipherTextShape& measured,
                  std::size_t plainLength, TextSink& out) {
+    const std::size_t length = measured.length;
     {
         const Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
         if (!ctx || EVP_CipherInit_ex(ctx.get(), DesEde3Cbc(), nullptr, key.bytes, kSymIv, 0) != 1)
@@ -154,10 +164,10 @@ int DecipherPass(Operation& op, const CipherKey& key, const ByteSource& text, st
     std::memcpy(iv, kSymIv, sizeof iv);
     SourcePiece plain(slab);
     Base64Writer writer(out);
-    std::size_t at = 0;  // ciphertext bytes deciphered
+    CipherTextShape deciphered;  // the ciphertext deciphered so far
     while (!pieces.done()) {
         std::size_t written = 0;
-        if (!pieces.DecodeNext(cipher, held, written) || written > length - at - held)
+        if (!pieces.DecodeNext(cipher, held, written) || written > length - deciphered.length - held)
             return op.Fail(kDecrypt.failure, kDecrypt.updateFailed);
         held += written;
         // Whole slabs while they are there, and the rest once the text is done.
@@ -168,14 +178,14 @@ int DecipherPass(Operation& op, const CipherKey& key, const ByteSource& text, st
                 return op.Fail(kDecrypt.failure, kDecrypt.updateFailed);
             std::memcpy(iv, cipher.data() + start + n - 8, sizeof iv);
             // The last slab ends with the padding, which is not plaintext.
-            writer.write(plain.bytes(), std::min(n, plainLength - std::min(plainLength, at)));
-            at += n;
+            writer.write(plain.bytes(), std::min(n, plainLength - std::min(plainLength, deciphered.length)));
+            Follow(deciphered, cipher.data() + start, n);
             start += n;
         }
         if (held > start) std::memmove(cipher.data(), cipher.data() + start, held - start);
         held -= start;
     }
-    if (at != length) return op.Fail(kDecrypt.failure, kDecrypt.updateFailed);
+    if (!SameShape(deciphered, measured)) return op.Fail(kDecrypt.failure, kDecrypt.updateFailed);
     writer.finish();
     return op.Ok();
 }
@@ -225,7 +235,7 @@ int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, s
     bool padded = false;
     const std::size_t plainLength = PlaintextLength(cipherKey, shape, padded);
     if (!padded) return op.Fail(status::symDecryptFailed, msg::decryptFinal);
-    return DecipherPass(op, cipherKey, text, cipherLength, plainLength, out);
+    return DecipherPass(op, cipherKey, text, shape, plainLength, out);
 }
 
 int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength, TextArgument text,

@@ -451,5 +451,60 @@ TEST_F(SymCipherTest, TextsOfManyPiecesAndSlabsDecryptAsAWhole) {
     }
 }
 
+// A text whose array another thread rewrites while it is deciphered: the first read of it from its
+// start on gives one text, every later one another.
+class RewrittenText final : public ByteSource {
+public:
+    RewrittenText(std::string first, std::string then) : first_(std::move(first)), then_(std::move(then)) {}
+    std::size_t size() const override { return first_.size(); }
+    void CopyOut(std::size_t offset, std::size_t n, unsigned char* out) const override {
+        if (offset == 0) ++passes_;
+        const std::string& text = passes_ > 1 ? then_ : first_;
+        std::memcpy(out, text.data() + offset, n);
+    }
+
+private:
+    std::string first_, then_;
+    mutable int passes_ = 0;
+};
+
+// Decryption reads its text twice; a text that reads otherwise the second time fails the cipher
+// rather than giving a plaintext whose length the first reading set: a last block of other padding,
+// blocks cut short by a zero byte, a character outside the alphabet. Plaintext blocks that change
+// before the last are the caller's own race, as they were when the text was read once.
+TEST_F(SymCipherTest, ATextRewrittenBetweenItsTwoReadingsFailsTheCipher) {
+    std::vector<unsigned char> plain(300000);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<unsigned char>(i * 11 + i / 97);
+    const std::string text = ToBase64(EncipherAtOnce(plain));
+    std::vector<unsigned char> otherPadding = EncipherAtOnce(plain);
+    otherPadding[otherPadding.size() - 9] ^= 0x10;
+    std::vector<unsigned char> lastBlockChanged = EncipherAtOnce(plain);
+    lastBlockChanged.back() ^= 0x01;
+    const struct {
+        const char* change;
+        std::string then;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"none", text, status::ok, ""},
+        {"the block before the last", ToBase64(otherPadding), status::symDecryptFailed,
+         "openssl EVP_DecryptUpdate error!!"},
+        {"the last block", ToBase64(lastBlockChanged), status::symDecryptFailed, "openssl EVP_DecryptUpdate error!!"},
+        {"a zero byte", std::string(text).replace(text.size() - 100, 1, 1, '\0'), status::symDecryptFailed,
+         "openssl EVP_DecryptUpdate error!!"},
+        {"a character outside the alphabet", std::string(text).replace(1000, 1, "*"), status::symDecryptFailed,
+         "openssl EVP_DecryptUpdate error!!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const RewrittenText source(text, c.then);
+        std::string out = "kept";
+        const test::StepReport report = Decrypt(kKey, 24, source, out);
+        EXPECT_EQ(c.status, report.status);
+        EXPECT_EQ(c.message, report.message);
+        EXPECT_EQ(c.status == status::ok ? ToBase64(plain) : "kept", out);
+    }
+}
+
 }  // namespace
 }  // namespace vexo
