@@ -76,15 +76,12 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSymDecrypt(JNIEnv* e
                                                                        jint textLength) {
     return RunOperation(Publish::statusAndMessage, [&](Library& lib, Operation& op) {
         const ArgumentBuffer keyBytes(env, key, keyLength);
-        // The text is only read: in place, up to its first zero byte, and let go of once decoded,
-        // so that it is pinned for the decoding pass only, not through the cipher's.
-        ArrayView cipherText(env, text, textLength);
-        // Written once the text is let go of: no critical region is open then.
+        // Read piece by piece, twice (checked, then deciphered), up to its first zero byte: never
+        // pinned, so the plaintext can be written into its Java array between the pieces.
+        const JavaArraySource cipherText(env, text, textLength);
         JavaTextSink plainText(env);
-        const int result =
-            vexo::SymDecrypt(op, CipherContext{lib.cryptoReady, lib.results.storage}, keyBytes.bytes(), keyBytes.size(),
-                             vexo::TextArgument(reinterpret_cast<const char*>(cipherText.bytes()), cipherText.size()),
-                             plainText, [&] { cipherText.Release(); });
+        const int result = vexo::SymDecrypt(op, CipherContext{lib.cryptoReady, lib.results.storage}, keyBytes.bytes(),
+                                            keyBytes.size(), cipherText, plainText);
         return KeepOnSuccess(result, lib.results.storage, lib.results.symDecryptedData, plainText.Take());
     });
 }

@@ -9,7 +9,6 @@
 
 #include "p11/p11_driver_call.hpp"
 #include "p11/p11_errors.hpp"
-#include "p11/p11_key.hpp"
 #include "p11/p11_slot.hpp"
 
 namespace vexo {
@@ -55,7 +54,8 @@ TokenCall TokenCallFor(const PKCS11_KEY* key) {
     return {PKCS11_slot_driver(slot), slot->priv->sessionHandle, key->priv->object};
 }
 
-// The raw signature with the key size already read: one read of the modulus per signature.
+// The raw signature with the key size kept since the key's holder was built: C_SignInit and
+// C_Sign, nothing else of the token.
 int SignWithKeySize(int length, const unsigned char* input, unsigned char* out, PKCS11_KEY* key, int size) {
     if (length < 0 || length + kPkcs1PaddingOverhead > size) return -1;
 
@@ -82,7 +82,7 @@ int SignWithKeySize(int length, const unsigned char* input, unsigned char* out, 
 int PKCS11_rsa_sign_digest(int digestNid, const unsigned char* digest, unsigned int digestLength,
                            unsigned char* signature, unsigned int* signatureLength, PKCS11_KEY* key) {
     if (!key) return 0;
-    int size = PKCS11_get_key_size(key);
+    const int size = key->priv->keySize;
     std::vector<unsigned char> input;
     if (digestNid == NID_md5_sha1) {
         // TLS's concatenated MD5 and SHA-1 digests are signed without a DigestInfo.
@@ -100,7 +100,7 @@ int PKCS11_rsa_sign_digest(int digestNid, const unsigned char* digest, unsigned 
 
 int PKCS11_rsa_sign(int length, const unsigned char* input, unsigned char* out, PKCS11_KEY* key, int padding) {
     if (!key || padding != RSA_PKCS1_PADDING) return -1;
-    return SignWithKeySize(length, input, out, key, PKCS11_get_key_size(key));
+    return SignWithKeySize(length, input, out, key, key->priv->keySize);
 }
 
 int PKCS11_rsa_decrypt(int length, const unsigned char* input, unsigned char* out, CK_ULONG outCapacity,

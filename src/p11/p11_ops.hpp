@@ -8,6 +8,10 @@ namespace vexo {
 // library expects of the entry it serves (given with each), not with a CK_RV; a token's refusal
 // is queued.
 
+// Both signatures take the key size kept since the key's holder was built (the modulus read
+// then), so a signature makes no driver call but C_SignInit and C_Sign; a key without a holder is
+// refused before the token is called.
+
 // The token's PKCS#1 v1.5 signature of a digest: a DigestInfo for the digest's algorithm (the 36
 // bytes of NID_md5_sha1 go as they are), signed by PKCS11_rsa_sign. 1 with the signature length
 // in signatureLength, 0 on failure.

@@ -94,6 +94,9 @@ struct PKCS11_KEY_PRIV {
     unsigned char rawId[kRawIdCapacity] = {};
     CK_ULONG rawIdLength = 0;
     const PKCS11_KEY_OPS* ops = nullptr;
+    // The modulus length in bytes, kept when the key's holder is built from the modulus read then
+    // (0 before): a signature needs it and reads nothing more of the token.
+    int keySize = 0;
 };
 
 // Frees a token key holder. Its RSA key refers back to the key record, so that reference is

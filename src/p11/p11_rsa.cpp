@@ -81,6 +81,7 @@ CK_RV PKCS11_load_rsa_key(PKCS11_KEY* key, EVP_PKEY* holder) {
     CK_RV rv = PKCS11_get_attribute_bn(token, key->priv->object, CKA_MODULUS, &modulus);
     if (rv == CKR_OK) rv = PKCS11_get_attribute_bn(token, key->priv->object, CKA_PUBLIC_EXPONENT, &exponent);
     if (rv != CKR_OK) return rv;
+    const int keySize = BN_num_bytes(modulus.get());
     if (!RSA_set0_key(rsa.get(), modulus.get(), exponent.get(), nullptr)) return CKR_FUNCTION_FAILED;
     modulus.release();
     exponent.release();
@@ -93,6 +94,9 @@ CK_RV PKCS11_load_rsa_key(PKCS11_KEY* key, EVP_PKEY* holder) {
     // Attached last: OpenSSL 3 decides when the key is attached whether it keeps it on the
     // legacy path to its own method or hands it to a provider, which knows nothing of the token.
     if (!EVP_PKEY_set1_RSA(holder, rsa.get())) return CKR_FUNCTION_FAILED;
+    // The size of the modulus the holder now carries, which is also the room the crypto library
+    // gives a signature of this key.
+    key->priv->keySize = keySize;
     return CKR_OK;
 }
 

@@ -18,6 +18,7 @@ const RSA_METHOD* PKCS11_get_rsa_method();
 
 // Makes the holder's RSA key stand for a token key: modulus and public exponent read from the
 // token, the token method, the sign/verify flag, and the key record in application data slot 0.
+// On success the key record keeps the modulus length as its key size.
 // Clears the crypto library's error queue when the holder has no RSA key yet.
 CK_RV PKCS11_load_rsa_key(PKCS11_KEY* key, EVP_PKEY* holder);
 

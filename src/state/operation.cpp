@@ -5,13 +5,23 @@
 #include <cstdio>
 
 namespace vexo {
+namespace {
 
+// ERR_clear_error walks and frees every slot of the thread's queue; an empty queue needs none of
+// it, and most operations leave none behind.
+void EmptyErrorQueue() {
+    if (ERR_peek_error() != 0) ERR_clear_error();
+}
+
+}  // namespace
+
+// The message starts empty; only the crypto library's queue needs emptying.
 Operation::Operation() {
-    ForgetFailure();
+    EmptyErrorQueue();
 }
 
 Operation::~Operation() {
-    ERR_clear_error();
+    EmptyErrorQueue();
 }
 
 int Operation::Fail(int code, const char* message) {
@@ -33,11 +43,11 @@ int Operation::CryptoErrorReason() const {
 }
 
 void Operation::ForgetCryptoErrors() {
-    ERR_clear_error();
+    EmptyErrorQueue();
 }
 
 void Operation::ForgetFailure() {
-    ERR_clear_error();
+    EmptyErrorQueue();
     message_.clear();
 }
 

@@ -30,13 +30,15 @@ void UseKeys(vexo::PKCS11_TOKEN* token) {
     for (unsigned int i = 0; i < keyCount && i < 4; ++i) {
         vexo::PKCS11_KEY* key = &keys[i];
         vexo::PKCS11_get_key_size(key);
+        // The holder first: the signature takes the key size kept when it was built.
+        vexo::PKCS11_get_private_key(key);
         const unsigned char digest[32] = {1, 2, 3};
-        unsigned char signature[1024];
+        // Room for the longest modulus a key holder takes: the signature is the key size long.
+        unsigned char signature[8192];
         unsigned int signatureLength = sizeof signature;
         vexo::PKCS11_rsa_sign_digest(NID_sha256, digest, sizeof digest, signature, &signatureLength, key);
         unsigned char plain[1024];
         vexo::PKCS11_rsa_decrypt(256, signature, plain, sizeof plain, key, RSA_PKCS1_PADDING);
-        vexo::PKCS11_get_private_key(key);
     }
 }
 

@@ -68,6 +68,11 @@ def main():
     for i, text in enumerate([b"", b"QQ==", b"QUI=", b"QUJD", b"QUJD\r\nREVG\nR0g=", b"not base64!"]):
         write(base64, "text%d" % i, text)
     write(base64, "bytes", bytes(range(256)))
+    # base64_pieces: a piece size byte, then a text: lines of both kinds, padding, a zero byte.
+    pieces = os.path.join(out, "base64_pieces")
+    for i, text in enumerate([b"QUJDREVGR0hJSktM", b"QUJD\r\nREVG\nR0g=\n", b"QUJDREVG\nRw==", b"QUJD\x00REVG"]):
+        for size in (1, 3, 7):
+            write(pieces, "text%d-%d" % (i, size), bytes([size - 1]) + text)
 
     # The attribute walker: the subject directory attributes of the fixtures that carry them.
     for name, der in ders.items():

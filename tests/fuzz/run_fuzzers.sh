@@ -11,7 +11,7 @@ seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(base64 sda_fields cert_texts verify signed_data_check split_frame envelope pkcs12 token card)
+[ ${#targets[@]} -gt 0 ] || targets=(base64 base64_pieces sda_fields cert_texts verify signed_data_check split_frame envelope pkcs12 token card)
 
 work=$build/fuzz
 rm -rf "$work/seeds"

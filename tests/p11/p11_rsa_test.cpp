@@ -304,6 +304,13 @@ protected:
     EVP_PKEY* holder_ = nullptr;
 };
 
+// The call names of a call log, without their arguments.
+std::vector<std::string> CallNames(const std::vector<std::string>& calls) {
+    std::vector<std::string> names;
+    for (const std::string& call : calls) names.push_back(call.substr(0, call.find(' ')));
+    return names;
+}
+
 std::string ModulusOfBytes(std::size_t bytes) {
     return "C1" + std::string(2 * (bytes - 1), '5');
 }
@@ -328,6 +335,35 @@ TEST_F(FakeRsa, DigestInfoMustFitTheKey) {
     // A digest without an object identifier is not signed.
     EXPECT_EQ(0, PKCS11_rsa_sign_digest(NID_undef, digest.data(), 32, signature.data(), &length, key_));
     EXPECT_EQ(0, PKCS11_rsa_sign_digest(NID_sha256, digest.data(), 32, signature.data(), &length, nullptr));
+}
+
+// The key size comes from the modulus read when the holder was built: each signature is
+// C_SignInit and C_Sign, and a key record without a holder is refused before the token is asked.
+TEST_F(FakeRsa, SignaturesReadNothingButTheirTwoCalls) {
+    load(ModulusOfBytes(256), "");
+    Bytes digest = Sha256(kMessage, sizeof kMessage);
+    for (int i = 0; i < 2; ++i) {
+        Bytes signature(256);
+        unsigned int length = 0;
+        ASSERT_EQ(1, RSA_sign(NID_sha256, digest.data(), 32, signature.data(), &length, RsaOf(holder_)));
+        EXPECT_EQ(256u, length);
+        ASSERT_EQ(256, RSA_private_encrypt(32, digest.data(), signature.data(), RsaOf(holder_), RSA_PKCS1_PADDING));
+    }
+    EXPECT_EQ((std::vector<std::string>{"C_SignInit", "C_Sign", "C_SignInit", "C_Sign", "C_SignInit", "C_Sign",
+                                        "C_SignInit", "C_Sign"}),
+              CallNames(scenario_->calls()));
+    EXPECT_EQ(256, key_->priv->keySize);
+
+    PKCS11_KEY withoutHolder;
+    PKCS11_KEY_PRIV priv;
+    priv.token = key_->priv->token;
+    priv.object = key_->priv->object;
+    withoutHolder.priv = std::make_unique<PKCS11_KEY_PRIV>(priv);
+    Bytes signature(256);
+    unsigned int length = 0;
+    EXPECT_EQ(0, PKCS11_rsa_sign_digest(NID_sha256, digest.data(), 32, signature.data(), &length, &withoutHolder));
+    EXPECT_EQ(-1, PKCS11_rsa_sign(32, digest.data(), signature.data(), &withoutHolder, RSA_PKCS1_PADDING));
+    EXPECT_EQ(8u, scenario_->calls().size());
 }
 
 TEST_F(FakeRsa, TokenAnswersThatFailTheSignature) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
+#include "main/crypto/base64_pieces.hpp"
 #include "main/crypto/cbc_blocks.hpp"
 #include "main/crypto/fetched_algorithms.hpp"
 #include "state/operation.hpp"
@@ -74,21 +76,58 @@ int CipherPass(Operation& op, const Direction& direction, const CipherKey& key, 
     return op.Ok();
 }
 
+// How much base64 text is decoded at a time: whole groups, well below a slab's text.
+constexpr std::size_t kTextPiece = 1024 * 1024;
+
+// What the first pass over the text learns: the ciphertext's length and its last two blocks (or
+// fewer, when it is shorter).
+struct CipherTextShape {
+    std::size_t length = 0;
+    unsigned char last[16] = {};
+};
+
+// Follows the ciphertext's bytes as they come: its length and its last 16 bytes so far.
+void Follow(CipherTextShape& shape, const unsigned char* bytes, std::size_t n) {
+    if (n == 0) return;
+    const std::size_t fresh = std::min<std::size_t>(n, sizeof shape.last);
+    std::memmove(shape.last, shape.last + fresh, sizeof shape.last - fresh);
+    std::memcpy(shape.last + sizeof shape.last - fresh, bytes + n - fresh, fresh);
+    shape.length += n;
+}
+
+bool SameShape(const CipherTextShape& a, const CipherTextShape& b) {
+    return a.length == b.length && std::memcmp(a.last, b.last, sizeof a.last) == 0;
+}
+
+// Reads the text once, decoding it a piece at a time into room that is reused: false when it is
+// not base64. No decoded copy of the whole text is kept.
+bool MeasureCipherText(const ByteSource& text, CipherTextShape& shape) {
+    Base64Pieces pieces(text, kTextPiece);
+    std::vector<unsigned char> piece;
+    while (!pieces.done()) {
+        std::size_t written = 0;
+        if (!pieces.DecodeNext(piece, 0, written)) return false;
+        Follow(shape, piece.data(), written);
+    }
+    return true;
+}
+
 // The plaintext length of a ciphertext: its length less the padding its last block holds, found by
 // deciphering that block alone (CBC needs only the block before it). 0 with valid false when the
 // length is no whole number of blocks or the padding is not PKCS#5 padding: the full pass would
 // fail at its final step then.
-std::size_t PlaintextLength(const CipherKey& key, const unsigned char* cipherText, std::size_t length, bool& valid) {
+std::size_t PlaintextLength(const CipherKey& key, const CipherTextShape& shape, bool& valid) {
     valid = false;
+    const std::size_t length = shape.length;
     if (length == 0 || length % 8 != 0) return 0;
-    const unsigned char* iv = length >= 16 ? cipherText + length - 16 : kSymIv;
+    const unsigned char* iv = length >= 16 ? shape.last : kSymIv;
     const Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
     if (!ctx) throw std::bad_alloc();
     unsigned char block[16];
     int written = 0;
     if (EVP_CipherInit_ex(ctx.get(), DesEde3Cbc(), nullptr, key.bytes, iv, 0) != 1 ||
         EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-        EVP_CipherUpdate(ctx.get(), block, &written, cipherText + length - 8, 8) != 1 || written != 8)
+        EVP_CipherUpdate(ctx.get(), block, &written, shape.last + 8, 8) != 1 || written != 8)
         return 0;
     const unsigned pad = block[7];
     bool padded = pad >= 1 && pad <= 8;
@@ -99,12 +138,16 @@ std::size_t PlaintextLength(const CipherKey& key, const unsigned char* cipherTex
     return length - pad;
 }
 
-// Deciphers cipherText[0..length), whose last block's padding leaves plainLength bytes, and writes
-// the base64 of the plaintext once into out. The blocks go slab by slab through several threads
-// (CBC decryption is not a chain, unlike encryption); each slab's plaintext becomes text at once
-// and is wiped when the pass is done.
-int DecipherPass(Operation& op, const CipherKey& key, const unsigned char* cipherText, std::size_t length,
+// Deciphers the ciphertext of the text, length bytes whose last block's padding leaves plainLength
+// bytes, and writes the base64 of the plaintext once into out. The text is decoded again a piece
+// at a time; its blocks go slab by slab through several threads (CBC decryption is not a chain,
+// unlike encryption), each slab needing only the ciphertext block before it; each slab's
+// plaintext becomes text at once and is wiped when the pass is done. A text that no longer
+// decodes to the ciphertext the first pass measured, in length or in the last blocks that gave the
+// plaintext's length (its array changed meanwhile), fails the cipher.
+int DecipherPass(Operation& op, const CipherKey& key, const ByteSource& text, const CipherTextShape& measured,
                  std::size_t plainLength, TextSink& out) {
+    const std::size_t length = measured.length;
     {
         const Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
         if (!ctx || EVP_CipherInit_ex(ctx.get(), DesEde3Cbc(), nullptr, key.bytes, kSymIv, 0) != 1)
@@ -114,16 +157,35 @@ int DecipherPass(Operation& op, const CipherKey& key, const unsigned char* ciphe
 
     const unsigned threads = CipherThreadsFor(length);
     const std::size_t slab = std::min<std::size_t>(length, threads * std::size_t{512 * 1024});
+    Base64Pieces pieces(text, kTextPiece);
+    std::vector<unsigned char> cipher;  // decoded ciphertext not yet deciphered: cipher[0..held)
+    std::size_t held = 0;
+    unsigned char iv[8];
+    std::memcpy(iv, kSymIv, sizeof iv);
     SourcePiece plain(slab);
     Base64Writer writer(out);
-    for (std::size_t at = 0; at < length; at += slab) {
-        const std::size_t n = std::min(slab, length - at);
-        const unsigned char* iv = at == 0 ? kSymIv : cipherText + at - 8;
-        if (!DecipherCbcBlocks(key.bytes, iv, cipherText + at, n, plain.bytes(), threads))
+    CipherTextShape deciphered;  // the ciphertext deciphered so far
+    while (!pieces.done()) {
+        std::size_t written = 0;
+        if (!pieces.DecodeNext(cipher, held, written) || written > length - deciphered.length - held)
             return op.Fail(kDecrypt.failure, kDecrypt.updateFailed);
-        // The last slab ends with the padding, which is not plaintext.
-        writer.write(plain.bytes(), std::min(n, plainLength - at));
+        held += written;
+        // Whole slabs while they are there, and the rest once the text is done.
+        std::size_t start = 0;
+        while (held - start >= slab || (pieces.done() && held > start)) {
+            const std::size_t n = std::min(slab, held - start);
+            if (n % 8 != 0 || !DecipherCbcBlocks(key.bytes, iv, cipher.data() + start, n, plain.bytes(), threads))
+                return op.Fail(kDecrypt.failure, kDecrypt.updateFailed);
+            std::memcpy(iv, cipher.data() + start + n - 8, sizeof iv);
+            // The last slab ends with the padding, which is not plaintext.
+            writer.write(plain.bytes(), std::min(n, plainLength - std::min(plainLength, deciphered.length)));
+            Follow(deciphered, cipher.data() + start, n);
+            start += n;
+        }
+        if (held > start) std::memmove(cipher.data(), cipher.data() + start, held - start);
+        held -= start;
     }
+    if (!SameShape(deciphered, measured)) return op.Fail(kDecrypt.failure, kDecrypt.updateFailed);
     writer.finish();
     return op.Ok();
 }
@@ -158,23 +220,28 @@ int SymEncrypt(Operation& op, CipherContext context, const unsigned char* key, s
     return SymEncrypt(op, context, key, keyLength, source, out);
 }
 
-int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength, TextArgument text,
-               TextSink& out, const std::function<void()>& textDecoded) {
+int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength,
+               const ByteSource& text, TextSink& out) {
     if (int rc = MustBeReady(op, context.cryptoReady)) return rc;
     if (!text.present()) return op.Fail(status::missingInput, msg::noDecryptData);
-    // The ciphertext goes into the kept working buffer.
-    unsigned char* cipherText = context.storage.workBuffer().Reserve(Base64DecodedBound(text.size()));
-    std::size_t cipherLength = 0;
-    if (!DecodeBase64Into(cipherText, &cipherLength, text.data(), text.size()))
-        return op.Fail(status::missingInput, msg::decryptInputBase64);
-    if (textDecoded) textDecoded();
+    // A first pass checks the whole text and finds the ciphertext's length and last block before
+    // anything is written; the second deciphers.
+    CipherTextShape shape;
+    if (!MeasureCipherText(text, shape)) return op.Fail(status::missingInput, msg::decryptInputBase64);
+    const std::size_t cipherLength = shape.length;
     if (!OutputTextFitsJava(cipherLength, kDecrypt.encrypt)) return op.Fail(status::tooLarge, msg::decryptDataTooLarge);
     if (cipherLength > INT32_MAX - 8) return op.Fail(status::symDecryptFailed, msg::decryptUpdate);
     const CipherKey cipherKey(key, keyLength);
     bool padded = false;
-    const std::size_t plainLength = PlaintextLength(cipherKey, cipherText, cipherLength, padded);
+    const std::size_t plainLength = PlaintextLength(cipherKey, shape, padded);
     if (!padded) return op.Fail(status::symDecryptFailed, msg::decryptFinal);
-    return DecipherPass(op, cipherKey, cipherText, cipherLength, plainLength, out);
+    return DecipherPass(op, cipherKey, text, shape, plainLength, out);
+}
+
+int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength, TextArgument text,
+               TextSink& out) {
+    const MemoryByteSource source(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    return SymDecrypt(op, context, key, keyLength, source, out);
 }
 
 }  // namespace vexo

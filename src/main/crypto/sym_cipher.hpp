@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "state/operation.hpp"
@@ -19,7 +18,7 @@ inline constexpr unsigned char kSymIv[8] = {0x12, 0x34, 0x56, 0x78, 0x90, 0xAB, 
 inline constexpr std::size_t kSymKeyLength = 24;
 
 // What a pass of the cipher works with: whether the crypto library is ready, and the kept storage
-// its text and its decoded input are made in.
+// (the cipher takes its input and makes its text in pieces, so it keeps nothing there).
 struct CipherContext {
     bool cryptoReady;
     ResultStorage& storage;
@@ -34,11 +33,14 @@ int SymEncrypt(Operation& op, CipherContext context, const unsigned char* key, s
 int SymEncrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength,
                const unsigned char* data, std::int64_t length, TextSink& out);
 
-// Decrypts base64 text (up to its first zero byte); on success out holds the base64 of the
-// plaintext, written once (tooLarge, before the cipher runs, when its text could not fit one Java
-// array). textDecoded, if given, is called once the text is decoded and no longer read, before
-// the cipher runs: a caller holding the text pinned lets go of it there.
+// Decrypts base64 text, the source's bytes up to its first zero byte; on success out holds the
+// base64 of the plaintext, written once (tooLarge, before the cipher runs, when its text could not
+// fit one Java array). The text is read twice, piece by piece: once to check it and find the
+// plaintext's length, once to decipher it; no decoded copy of the whole is made.
+int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength,
+               const ByteSource& text, TextSink& out);
+// The same over a text in memory; null is no text.
 int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength, TextArgument text,
-               TextSink& out, const std::function<void()>& textDecoded = nullptr);
+               TextSink& out);
 
 }  // namespace vexo

@@ -1,5 +1,7 @@
 #include "main/crypto/sym_cipher.hpp"
 
+#include <openssl/evp.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "main/crypto/cbc_blocks.hpp"
 #include "state/result_storage.hpp"
 #include "state/status_codes.hpp"
 #include "support/checked_byte_source.hpp"
 #include "support/operation_runner.hpp"
 #include "support/test_files.hpp"
 #include "util/base64.hpp"
+#include "util/openssl_holders.hpp"
 
 namespace vexo {
 namespace {
@@ -105,6 +109,13 @@ protected:
         });
     }
     test::StepReport Decrypt(const unsigned char* key, std::size_t keyLength, const char* text, std::string& result) {
+        return KeepOnSuccess(result, [&](Operation& op, TextSink& out) {
+            return SymDecrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, text, out);
+        });
+    }
+
+    test::StepReport Decrypt(const unsigned char* key, std::size_t keyLength, const ByteSource& text,
+                             std::string& result) {
         return KeepOnSuccess(result, [&](Operation& op, TextSink& out) {
             return SymDecrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, text, out);
         });
@@ -319,6 +330,180 @@ TEST_F(SymCipherInteropTest, WeDecryptOpenSslCiphertext) {
     ASSERT_EQ(0, Decrypt(kKey, 24, cipherText.c_str(), back).status);
     const auto bytes = FromBase64(back);
     EXPECT_EQ(plain, std::string(bytes.begin(), bytes.end()));
+}
+
+// The ciphertext of plain under the key and the fixed IV, made by the crypto library in one call.
+std::vector<unsigned char> EncipherAtOnce(const std::vector<unsigned char>& plain) {
+    std::vector<unsigned char> cipher(plain.size() + 8);
+    const Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
+    int written = 0, last = 0;
+    EXPECT_EQ(1, EVP_EncryptInit_ex(ctx.get(), EVP_des_ede3_cbc(), nullptr, kKey, kSymIv));
+    EXPECT_EQ(1, EVP_EncryptUpdate(ctx.get(), cipher.data(), &written, plain.data(), static_cast<int>(plain.size())));
+    EXPECT_EQ(1, EVP_EncryptFinal_ex(ctx.get(), cipher.data() + written, &last));
+    cipher.resize(static_cast<std::size_t>(written + last));
+    return cipher;
+}
+
+struct Outcome {
+    int status;
+    std::string message;
+    std::string text;
+};
+
+// What decryption answers for a text decoded whole up to its first zero byte and deciphered whole
+// by the crypto library: the reference for texts that fail somewhere.
+Outcome DecryptedAtOnce(const std::string& text) {
+    std::vector<unsigned char> cipher;
+    if (!DecodeBase64Text(text.data(), std::strlen(text.c_str()), cipher))
+        return {status::missingInput, "input base64 decrypt data error!!", "kept"};
+    std::vector<unsigned char> plain(cipher.size() + 8);
+    const Owned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
+    int written = 0, last = 0;
+    if (EVP_DecryptInit_ex(ctx.get(), EVP_des_ede3_cbc(), nullptr, kKey, kSymIv) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), plain.data(), &written, cipher.data(), static_cast<int>(cipher.size())) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), plain.data() + written, &last) != 1)
+        return {status::symDecryptFailed, "openssl EVP_DecryptFinal_ex error!!", "kept"};
+    plain.resize(static_cast<std::size_t>(written + last));
+    return {status::ok, "", ToBase64(plain)};
+}
+
+// The text with a line break after every lineLength characters.
+std::string WithLineBreaks(const std::string& text, std::size_t lineLength, const std::string& lineBreak) {
+    std::string lines;
+    lines.reserve(text.size() + text.size() / lineLength * lineBreak.size() + lineBreak.size());
+    for (std::size_t at = 0; at < text.size(); at += lineLength) lines.append(text, at, lineLength).append(lineBreak);
+    return lines;
+}
+
+// Decryption reads its text in pieces and deciphers in slabs, on one thread for small texts and on
+// several for large ones: at every ciphertext length around the thread threshold, the text's
+// pieces and the slabs, with and without line breaks, it gives the plaintext whole; and the texts
+// that fail (a bad character or a '=' far into the text, a zero byte that ends it early, a last
+// block whose padding is wrong) fail with the status and message of the text decoded whole.
+TEST_F(SymCipherTest, TextsOfManyPiecesAndSlabsDecryptAsAWhole) {
+    constexpr std::size_t kTextPiece = 1024 * 1024;
+    constexpr std::size_t kPieceBytes = kTextPiece / 4 * 3;
+    const std::size_t slab = CipherThreadsFor(std::size_t{64} << 20) * std::size_t{512 * 1024};
+    const std::size_t cipherLengths[] = {8,
+                                         16,
+                                         128 * 1024 - 8,
+                                         128 * 1024,
+                                         128 * 1024 + 8,
+                                         kPieceBytes - 8,
+                                         kPieceBytes,
+                                         kPieceBytes + 8,
+                                         slab - 8,
+                                         slab,
+                                         slab + 8,
+                                         2 * slab + kPieceBytes + 8};
+    for (const std::size_t cipherLength : cipherLengths) {
+        const std::size_t plainLength = cipherLength - 1 - cipherLength / 8 % 8;
+        std::vector<unsigned char> plain(plainLength);
+        for (std::size_t i = 0; i < plainLength; ++i) plain[i] = static_cast<unsigned char>(i * 29 + i / 1031);
+        const std::vector<unsigned char> cipher = EncipherAtOnce(plain);
+        ASSERT_EQ(cipherLength, cipher.size());
+        const std::string text = ToBase64(cipher);
+        const std::string expected = ToBase64(plain);
+        const struct {
+            const char* form;
+            std::string text;
+        } forms[] = {{"one line", text},
+                     {"lines of 64 and LF", WithLineBreaks(text, 64, "\n")},
+                     {"lines of 76 and CR LF", WithLineBreaks(text, 76, "\r\n")}};
+        for (const auto& form : forms) {
+            SCOPED_TRACE(std::string(form.form) + ", ciphertext of " + std::to_string(cipherLength) + " bytes on " +
+                         std::to_string(CipherThreadsFor(cipherLength)) + " threads");
+            std::string out;
+            const test::StepReport report = Decrypt(kKey, 24, form.text.c_str(), out);
+            ASSERT_EQ(status::ok, report.status) << report.message;
+            EXPECT_EQ(expected, out);
+        }
+    }
+
+    // The faults, far into a text of several slabs.
+    std::vector<unsigned char> plain(2 * slab + kPieceBytes);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<unsigned char>(i * 13 + i / 4099);
+    std::vector<unsigned char> cipher = EncipherAtOnce(plain);
+    const std::string text = ToBase64(cipher);
+    const std::size_t late = text.size() - 1024 * 1024 / 3 * 4;  // between groups, in the last slab
+    cipher[cipher.size() - 9] ^= 0x01;                           // the padding block deciphers to other bytes
+    const struct {
+        const char* fault;
+        std::string text;
+    } faults[] = {
+        {"a character outside the alphabet", std::string(text).replace(late + 1, 1, "*")},
+        {"a '=' in the middle", std::string(text).replace(late, 4, "QQ==")},
+        {"a zero byte between groups", std::string(text).replace(late, 1, 1, '\0')},
+        {"a zero byte inside a group", std::string(text).replace(late + 2, 1, 1, '\0')},
+        {"a last block of wrong padding", ToBase64(cipher)},
+        {"a line break that is a lone CR", std::string(text).insert(late, "\r")},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.fault);
+        const Outcome reference = DecryptedAtOnce(f.text);
+        std::string out = "kept";
+        const MemoryByteSource source(reinterpret_cast<const unsigned char*>(f.text.data()), f.text.size());
+        const test::StepReport report = Decrypt(kKey, 24, source, out);
+        EXPECT_EQ(reference.status, report.status);
+        EXPECT_EQ(reference.message, report.message);
+        EXPECT_EQ(reference.text.size(), out.size());
+        EXPECT_TRUE(reference.text == out);
+    }
+}
+
+// A text whose array another thread rewrites while it is deciphered: the first read of it from its
+// start on gives one text, every later one another.
+class RewrittenText final : public ByteSource {
+public:
+    RewrittenText(std::string first, std::string then) : first_(std::move(first)), then_(std::move(then)) {}
+    std::size_t size() const override { return first_.size(); }
+    void CopyOut(std::size_t offset, std::size_t n, unsigned char* out) const override {
+        if (offset == 0) ++passes_;
+        const std::string& text = passes_ > 1 ? then_ : first_;
+        std::memcpy(out, text.data() + offset, n);
+    }
+
+private:
+    std::string first_, then_;
+    mutable int passes_ = 0;
+};
+
+// Decryption reads its text twice; a text that reads otherwise the second time fails the cipher
+// rather than giving a plaintext whose length the first reading set: a last block of other padding,
+// blocks cut short by a zero byte, a character outside the alphabet. Plaintext blocks that change
+// before the last are the caller's own race, as they were when the text was read once.
+TEST_F(SymCipherTest, ATextRewrittenBetweenItsTwoReadingsFailsTheCipher) {
+    std::vector<unsigned char> plain(300000);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<unsigned char>(i * 11 + i / 97);
+    const std::string text = ToBase64(EncipherAtOnce(plain));
+    std::vector<unsigned char> otherPadding = EncipherAtOnce(plain);
+    otherPadding[otherPadding.size() - 9] ^= 0x10;
+    std::vector<unsigned char> lastBlockChanged = EncipherAtOnce(plain);
+    lastBlockChanged.back() ^= 0x01;
+    const struct {
+        const char* change;
+        std::string then;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"none", text, status::ok, ""},
+        {"the block before the last", ToBase64(otherPadding), status::symDecryptFailed,
+         "openssl EVP_DecryptUpdate error!!"},
+        {"the last block", ToBase64(lastBlockChanged), status::symDecryptFailed, "openssl EVP_DecryptUpdate error!!"},
+        {"a zero byte", std::string(text).replace(text.size() - 100, 1, 1, '\0'), status::symDecryptFailed,
+         "openssl EVP_DecryptUpdate error!!"},
+        {"a character outside the alphabet", std::string(text).replace(1000, 1, "*"), status::symDecryptFailed,
+         "openssl EVP_DecryptUpdate error!!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const RewrittenText source(text, c.then);
+        std::string out = "kept";
+        const test::StepReport report = Decrypt(kKey, 24, source, out);
+        EXPECT_EQ(c.status, report.status);
+        EXPECT_EQ(c.message, report.message);
+        EXPECT_EQ(c.status == status::ok ? ToBase64(plain) : "kept", out);
+    }
 }
 
 }  // namespace

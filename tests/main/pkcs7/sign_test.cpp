@@ -433,8 +433,9 @@ TEST_F(TokenSigning, TokenThatRefusesToSignOrAnswersNoSignature) {
         // The private key stayed on the token: PKCS#1 v1.5 by the token over the SHA-256 DigestInfo.
         EXPECT_EQ(1, scenario.count("C_SignInit mechanism=0x1"));
         EXPECT_EQ(1, scenario.count("C_Sign length=51"));
-        // The key size is read once for the signature; the check reads nothing of the token.
-        EXPECT_EQ(1, scenario.count("C_GetAttributeValue"));
+        // The key size was kept when the key's holder was built; the signature and its check read
+        // nothing of the token.
+        EXPECT_EQ(0, scenario.count("C_GetAttributeValue"));
         library_.token.selection.selected.reset();
         UnloadDriver(library_.token.card);
     }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "main/crypto/crypto_init.hpp"
 #include "main/pkcs7/sign.hpp"
@@ -276,6 +277,52 @@ TEST_F(Selection, ACardThatFailsIsToldFromACardWithoutACertificate) {
     selection().cardFailure = CKR_DEVICE_ERROR;
     SelectOfKind(kSigningCert);
     EXPECT_EQ(CKR_OK, selection().cardFailure);
+}
+
+// The selection reads the key's modulus once; each signature after it makes C_SignInit and C_Sign
+// and nothing else (the fault module's signature is no signature, so signing ends in its check),
+// and a card gone after the selection fails the signature as it did when the modulus was read.
+TEST_F(Selection, SignaturesAfterOneSelectionReadTheModulusOnce) {
+    const struct {
+        const char* name;
+        const char* answers;
+        std::vector<std::string> callsOfEachSignature;
+    } cases[] = {
+        {"a card that answers", "", {"C_SignInit mechanism=0x1", "C_Sign length=51"}},
+        {"a card gone after the selection", "answer C_SignInit CKR_DEVICE_REMOVED\n", {"C_SignInit mechanism=0x1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeScenario scenario(ScenarioWith({"ds"}) + c.answers);
+        Open(test::kFakeModule, "Card", "1234");
+        scenario.clearCalls();
+        ASSERT_EQ(status::ok, SelectOfKind(kSigningCert).status);
+        // 0x120: the modulus; only the private key has one.
+        int modulusReads = 0;
+        for (const std::string& call : scenario.calls())
+            if (call.rfind("C_GetAttributeValue ", 0) == 0 && call.find(" attr=0x120 ") != std::string::npos)
+                ++modulusReads;
+        EXPECT_EQ(1, modulusReads);
+        scenario.clearCalls();
+
+        const unsigned char data[] = "abc";
+        std::vector<std::string> expectedCalls;
+        for (int i = 0; i < 2; ++i) {
+            std::string signature;
+            const StepReport attempt = test::RunStep([&](Operation& op) {
+                StringSink sink(signature);
+                return SignData(op, CurrentSigner(library_.cryptoReady, library_.token), data, 3, false, sink);
+            });
+            EXPECT_EQ(status::signFailed, attempt.status);
+            EXPECT_EQ("openssl PKCS7_dataFinal Error!!", attempt.message);
+            expectedCalls.insert(expectedCalls.end(), c.callsOfEachSignature.begin(), c.callsOfEachSignature.end());
+        }
+        const std::vector<std::string> calls = scenario.calls();
+        ASSERT_EQ(expectedCalls.size(), calls.size());
+        for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(0u, calls[i].rfind(expectedCalls[i], 0)) << calls[i];
+        selection().selected.reset();
+        UnloadDriver(card());
+    }
 }
 
 TEST_F(Selection, NotReady) {
