@@ -5,6 +5,7 @@
 
 #include "main/cert/cached_cert.hpp"
 #include "main/pkcs7/content_split.hpp"
+#include "state/status_codes.hpp"
 
 namespace vexo {
 
@@ -35,6 +36,14 @@ X509* SignerCertificate(PKCS7* p7, PKCS7_SIGNER_INFO* signer, STACK_OF(X509) * c
     if (!certificatesApart) return PKCS7_cert_from_signer_info(p7, signer);
     const PKCS7_ISSUER_AND_SERIAL* id = signer->issuer_and_serial;
     return X509_find_by_issuer_and_serial(certificatesApart, id->issuer, id->serial);
+}
+
+int OnlySigner(Operation& op, PKCS7* p7, PKCS7_SIGNER_INFO*& signer) {
+    STACK_OF(PKCS7_SIGNER_INFO)* signers = PKCS7_get_signer_info(p7);
+    if (!signers) return op.Fail(status::verifyFailed, msg::verifySignerInfo);
+    if (sk_PKCS7_SIGNER_INFO_num(signers) != 1) return op.Fail(status::verifyFailed, msg::verifySignerCount);
+    signer = sk_PKCS7_SIGNER_INFO_value(signers, 0);
+    return op.Ok();
 }
 
 }  // namespace vexo

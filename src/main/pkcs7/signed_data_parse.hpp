@@ -7,6 +7,7 @@
 
 #include "main/pkcs7/cms_holders.hpp"
 #include "state/cert_cache.hpp"
+#include "state/operation.hpp"
 #include "util/openssl_holders.hpp"
 
 namespace vexo {
@@ -21,5 +22,9 @@ Owned<PKCS7> ParseSignedData(const unsigned char* der, std::size_t length, CertC
 // The signer's certificate as PKCS7_cert_from_signer_info finds it, among the certificates parsed
 // apart when there are any; owned by them or by the signed data.
 X509* SignerCertificate(PKCS7* p7, PKCS7_SIGNER_INFO* signer, STACK_OF(X509) * certificatesApart);
+
+// The signed data's only signer, into signer. Status: ok, or verifyFailed when it has no signer
+// infos or other than one.
+int OnlySigner(Operation& op, PKCS7* p7, PKCS7_SIGNER_INFO*& signer);
 
 }  // namespace vexo

@@ -154,15 +154,13 @@ int Verify(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& c
     }
     if (!p7) return op.Fail(status::verifyFailed, msg::verifyD2iPkcs7);
 
-    STACK_OF(PKCS7_SIGNER_INFO)* signers = PKCS7_get_signer_info(p7.get());
-    if (!signers) return op.Fail(status::verifyFailed, msg::verifySignerInfo);
-    if (sk_PKCS7_SIGNER_INFO_num(signers) != 1) return op.Fail(status::verifyFailed, msg::verifySignerCount);
-    PKCS7_SIGNER_INFO* signer = sk_PKCS7_SIGNER_INFO_value(signers, 0);
+    PKCS7_SIGNER_INFO* signer = nullptr;
+    const int signerFound = OnlySigner(op, p7.get(), signer);
+    if (signerFound != status::ok) return signerFound;
     // Found by issuer and serial among the certificates inside; owned by the PKCS#7 or the
     // certificates parsed apart.
     X509* signerCert = SignerCertificate(p7.get(), signer, certificatesApart.get());
 
-    VerifiedSignedData verified;
     int ok = 0;
     // PKCS7_NOVERIFY: only the signature over the content is checked, against the certificate the
     // signed data carries. Callers judge the signer's chain and validity themselves from the texts
@@ -205,13 +203,18 @@ int Verify(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& c
     }
     if (ok <= 0 || !signerCert) return op.Fail(status::verifyFailed, msg::verifyFailed);
 
+    return VerifiedBy(op, signerCert, result);
+}
+
+}  // namespace
+
+int VerifiedBy(Operation& op, X509* signerCert, VerifiedSignedData& result) {
+    VerifiedSignedData verified;
     if (!CertToText(signerCert, verified.signerCertText)) return op.Fail(status::verifyFailed, msg::verifyFailed);
     verified.signer = UpRef(signerCert);
     result = std::move(verified);
     return op.Ok();
 }
-
-}  // namespace
 
 int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs, const ByteSource& signedText,
                 const char* certText, bool detached, const unsigned char* detachedContent, std::size_t detachedLength,

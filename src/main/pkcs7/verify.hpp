@@ -31,6 +31,10 @@ struct VerifiedSignedData {
 int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs, const ByteSource& signedText,
                 const char* certText, bool detached, const unsigned char* detachedContent, std::size_t detachedLength,
                 TextSink& content, VerifiedSignedData& result);
+// The result of a verification whose signature checked out against signerCert. Status: ok, or
+// verifyFailed when the certificate cannot be written as text.
+int VerifiedBy(Operation& op, X509* signerCert, VerifiedSignedData& result);
+
 // The same for a zero-terminated text, or none for null.
 int VerifyPKCS7(Operation& op, bool cryptoReady, ResultStorage& storage, CertCache& certs, const char* signedText,
                 const char* certText, bool detached, const unsigned char* detachedContent, std::size_t detachedLength,

@@ -11,7 +11,6 @@
 #include <new>
 #include <vector>
 
-#include "main/cert/cert_text.hpp"
 #include "main/pkcs7/signed_data_layout.hpp"
 #include "main/pkcs7/signed_data_parse.hpp"
 #include "state/status_codes.hpp"
@@ -182,21 +181,16 @@ std::optional<int> VerifyAttachedInPieces(Operation& op, CertCache& certs, Reusa
     const Owned<PKCS7> p7 = ParseSignedData(withoutContent.data(), withoutContent.size(), certs, certificatesApart);
     if (!p7) return op.Fail(status::verifyFailed, msg::verifyD2iPkcs7);
 
-    STACK_OF(PKCS7_SIGNER_INFO)* signers = PKCS7_get_signer_info(p7.get());
-    if (!signers) return op.Fail(status::verifyFailed, msg::verifySignerInfo);
-    if (sk_PKCS7_SIGNER_INFO_num(signers) != 1) return op.Fail(status::verifyFailed, msg::verifySignerCount);
-    PKCS7_SIGNER_INFO* signer = sk_PKCS7_SIGNER_INFO_value(signers, 0);
+    PKCS7_SIGNER_INFO* signer = nullptr;
+    const int signerFound = OnlySigner(op, p7.get(), signer);
+    if (signerFound != status::ok) return signerFound;
     X509* signerCert = SignerCertificate(p7.get(), signer, certificatesApart.get());
     if (!digested || !signerCert) return op.Fail(status::verifyFailed, msg::verifyFailed);
     text.finish();
     if (PKCS7_signatureVerify(digester.get(), p7.get(), signer, signerCert) <= 0)
         return op.Fail(status::verifyFailed, msg::verifyFailed);
 
-    VerifiedSignedData verified;
-    if (!CertToText(signerCert, verified.signerCertText)) return op.Fail(status::verifyFailed, msg::verifyFailed);
-    verified.signer = UpRef(signerCert);
-    result = std::move(verified);
-    return op.Ok();
+    return VerifiedBy(op, signerCert, result);
 }
 
 }  // namespace vexo
