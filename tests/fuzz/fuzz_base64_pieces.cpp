@@ -1,15 +1,13 @@
-// The piece-by-piece base64 decoder of decryption: for every text and every piece size, the pieces
-// joined are the text decoded at once (up to its first zero byte), and the pieces refuse exactly
-// the texts the decoder refuses at once. The first input byte sets the piece size.
+// The piece-by-piece base64 decoder: for every text and every piece size, the pieces joined are
+// the text decoded at once (up to its first zero byte), and the pieces refuse exactly the texts
+// the decoder refuses at once. The first input byte sets the piece size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "main/crypto/base64_pieces.hpp"
 #include "util/base64.hpp"
-#include "util/byte_source.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -22,21 +20,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<unsigned char> whole;
     const bool wholeValid = vexo::DecodeBase64Text(text, end, whole);
 
-    const vexo::MemoryByteSource source(data + 1, length);
-    vexo::Base64Pieces pieces(source, pieceChars);
+    using Result = vexo::Base64PieceDecoder::Result;
+    vexo::Base64PieceDecoder decoder;
     std::vector<unsigned char> joined;
-    std::size_t at = 0;
-    bool piecesValid = true;
-    while (!pieces.done()) {
+    std::vector<unsigned char> piece(vexo::Base64PieceDecoder::DecodedBound(pieceChars));
+    Result result = Result::goesOn;
+    for (std::size_t at = 0; at < length && result == Result::goesOn; at += pieceChars) {
+        const std::size_t n = length - at < pieceChars ? length - at : pieceChars;
         std::size_t written = 0;
-        if (!pieces.DecodeNext(joined, at, written)) {
-            piecesValid = false;
-            break;
-        }
-        at += written;
+        result = decoder.Decode(text + at, n, piece.data(), &written);
+        if (written > vexo::Base64PieceDecoder::DecodedBound(n)) std::abort();
+        if (result != Result::invalid) joined.insert(joined.end(), piece.begin(), piece.begin() + written);
     }
+    const bool piecesValid = result == Result::ended || (result == Result::goesOn && decoder.Finish());
     if (piecesValid != wholeValid) std::abort();
-    if (wholeValid && (at != whole.size() || (at > 0 && std::memcmp(joined.data(), whole.data(), at) != 0)))
-        std::abort();
+    if (wholeValid && joined != whole) std::abort();
     return 0;
 }

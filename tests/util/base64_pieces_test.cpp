@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/checked_byte_source.hpp"
 #include "util/base64.hpp"
 #include "util/base64_text_reader.hpp"
 #include "util/byte_source.hpp"
@@ -121,8 +122,78 @@ TEST(Base64Pieces, LongTextsInPiecesOfEverySize) {
     }
 }
 
+// The text of the given number of bytes, and the same with a line break after every lineLength
+// characters (and at its end when asked).
+std::string Text(std::size_t bytes) {
+    Bytes data(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<unsigned char>(i * 37 + i / 7);
+    std::string text;
+    EXPECT_TRUE(EncodeBase64Text(data.data(), data.size(), text));
+    return text;
+}
+
+std::string Lines(const std::string& text, std::size_t lineLength, const std::string& lineBreak, bool atEnd) {
+    std::string lines;
+    for (std::size_t at = 0; at < text.size(); at += lineLength) {
+        lines += text.substr(at, lineLength);
+        if (at + lineLength < text.size() || atEnd) lines += lineBreak;
+    }
+    return lines;
+}
+
+// Wherever pieces of equal size fall, they decode to the bytes of the whole text, and a text is
+// refused in pieces exactly when it is refused at once: line breaks of both kinds anywhere (a CR LF
+// split across two pieces included), padding, a third '=', characters after a '=', characters
+// outside the alphabet, a lone CR, a zero byte that ends the text, an unfinished last group.
+TEST(Base64Pieces, PiecesOfEachSizeJoinedAreTheWholeTextDecoded) {
+    const std::string plain = Text(201);   // no padding
+    const std::string onePad = Text(62);   // "=" last
+    const std::string twoPads = Text(61);  // "==" last
+    const std::string middle = plain.substr(0, 100);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"whole text", plain},
+        {"one pad", onePad},
+        {"two pads", twoPads},
+        {"LF lines of 64", Lines(plain, 64, "\n", false)},
+        {"CR LF lines of 76, one at the end", Lines(onePad, 76, "\r\n", true)},
+        {"CR LF lines of 3", Lines(twoPads, 3, "\r\n", false)},
+        {"LF lines of 1", Lines(plain, 1, "\n", true)},
+        {"only line breaks", "\n\r\n\n\r\n"},
+        {"line breaks after the padding", twoPads + "\n\r\n\n"},
+        {"a third pad", twoPads + "="},
+        {"a pad after line breaks", onePad + "\n\r\n="},
+        {"a pad then more", middle + "QQ==" + middle},
+        {"a pad in the middle of a group", middle + "Q=QQ" + middle},
+        {"an unfinished last group", plain + "QU"},
+        {"an unfinished group of one pad", plain + "QUJ="},
+        {"a character outside the alphabet", middle + "*" + middle},
+        {"a blank", middle + " " + middle},
+        {"a lone CR", middle + "\r" + middle},
+        {"a CR last", plain + "\r"},
+        {"a zero byte ends the text", middle + std::string(1, '\0') + "*not read*"},
+        {"a zero byte inside a group", plain.substr(0, 102) + std::string(1, '\0') + plain.substr(103)},
+        {"a byte above 127", middle + "\xC3" + middle},
+    };
+    // Invalid characters and zero bytes at every place of a short text.
+    for (std::size_t at = 0; at <= 12; ++at) {
+        cases.push_back({"'!' at " + std::to_string(at), Text(9).insert(at, "!")});
+        cases.push_back({"LF at " + std::to_string(at), Text(9).insert(at, "\n")});
+        cases.push_back({"CR LF at " + std::to_string(at), Text(9).insert(at, "\r\n")});
+        cases.push_back({"zero at " + std::to_string(at), Text(9).insert(at, std::string(1, '\0'))});
+    }
+    for (const auto& [name, text] : cases) {
+        const Decoded whole = Whole(text);
+        for (const std::size_t piece : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 13u, 64u, 1000u}) {
+            std::vector<std::size_t> ends;
+            for (std::size_t at = piece; at < text.size(); at += piece) ends.push_back(at);
+            EXPECT_EQ(whole, InPieces(text, ends)) << name << ", pieces of " << piece;
+        }
+    }
+}
+
+// The text through the reader; the source checks that each byte it reads is read once, in order.
 Decoded ThroughReader(const std::string& bytes) {
-    const MemoryByteSource source(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    const test::CheckedByteSource source(Bytes(bytes.begin(), bytes.end()));
     Bytes textRoom(Base64TextReader::kPieceLength);
     Base64TextReader reader(source, textRoom.data());
     Decoded d;

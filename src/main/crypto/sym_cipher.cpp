@@ -7,13 +7,13 @@
 #include <new>
 #include <vector>
 
-#include "main/crypto/base64_pieces.hpp"
 #include "main/crypto/cbc_blocks.hpp"
 #include "main/crypto/fetched_algorithms.hpp"
 #include "state/operation.hpp"
 #include "state/result_storage.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
+#include "util/base64_text_reader.hpp"
 #include "util/base64_writer.hpp"
 #include "util/openssl_holders.hpp"
 #include "util/text_sink.hpp"
@@ -76,9 +76,6 @@ int CipherPass(Operation& op, const Direction& direction, const CipherKey& key, 
     return op.Ok();
 }
 
-// How much base64 text is decoded at a time: whole groups, well below a slab's text.
-constexpr std::size_t kTextPiece = 1024 * 1024;
-
 // What the first pass over the text learns: the ciphertext's length and its last two blocks (or
 // fewer, when it is shorter).
 struct CipherTextShape {
@@ -102,14 +99,16 @@ bool SameShape(const CipherTextShape& a, const CipherTextShape& b) {
 // Reads the text once, decoding it a piece at a time into room that is reused: false when it is
 // not base64. No decoded copy of the whole text is kept.
 bool MeasureCipherText(const ByteSource& text, CipherTextShape& shape) {
-    Base64Pieces pieces(text, kTextPiece);
-    std::vector<unsigned char> piece;
-    while (!pieces.done()) {
+    std::vector<unsigned char> room(Base64TextReader::kPieceLength + Base64TextReader::kMaxPieceBytes);
+    unsigned char* const piece = room.data() + Base64TextReader::kPieceLength;
+    Base64TextReader reader(text, room.data());
+    for (;;) {
         std::size_t written = 0;
-        if (!pieces.DecodeNext(piece, 0, written)) return false;
-        Follow(shape, piece.data(), written);
+        const Base64PieceDecoder::Result read = reader.Next(piece, &written);
+        if (read == Base64PieceDecoder::Result::invalid) return false;
+        Follow(shape, piece, written);
+        if (read == Base64PieceDecoder::Result::ended) return true;
     }
-    return true;
 }
 
 // The plaintext length of a ciphertext: its length less the padding its last block holds, found by
@@ -157,22 +156,27 @@ int DecipherPass(Operation& op, const CipherKey& key, const ByteSource& text, co
 
     const unsigned threads = CipherThreadsFor(length);
     const std::size_t slab = std::min<std::size_t>(length, threads * std::size_t{512 * 1024});
-    Base64Pieces pieces(text, kTextPiece);
-    std::vector<unsigned char> cipher;  // decoded ciphertext not yet deciphered: cipher[0..held)
+    std::vector<unsigned char> textRoom(Base64TextReader::kPieceLength);
+    Base64TextReader reader(text, textRoom.data());
+    // Decoded ciphertext not yet deciphered, cipher[0..held): less than a slab before each piece,
+    // so a slab and a piece's bytes always fit.
+    std::vector<unsigned char> cipher(slab + Base64TextReader::kMaxPieceBytes);
     std::size_t held = 0;
     unsigned char iv[8];
     std::memcpy(iv, kSymIv, sizeof iv);
     SourcePiece plain(slab);
     Base64Writer writer(out);
     CipherTextShape deciphered;  // the ciphertext deciphered so far
-    while (!pieces.done()) {
+    for (bool ended = false; !ended;) {
         std::size_t written = 0;
-        if (!pieces.DecodeNext(cipher, held, written) || written > length - deciphered.length - held)
+        const Base64PieceDecoder::Result read = reader.Next(cipher.data() + held, &written);
+        if (read == Base64PieceDecoder::Result::invalid || written > length - deciphered.length - held)
             return op.Fail(kDecrypt.failure, kDecrypt.updateFailed);
+        ended = read == Base64PieceDecoder::Result::ended;
         held += written;
         // Whole slabs while they are there, and the rest once the text is done.
         std::size_t start = 0;
-        while (held - start >= slab || (pieces.done() && held > start)) {
+        while (held - start >= slab || (ended && held > start)) {
             const std::size_t n = std::min(slab, held - start);
             if (n % 8 != 0 || !DecipherCbcBlocks(key.bytes, iv, cipher.data() + start, n, plain.bytes(), threads))
                 return op.Fail(kDecrypt.failure, kDecrypt.updateFailed);
