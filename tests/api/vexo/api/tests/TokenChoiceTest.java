@@ -67,6 +67,16 @@ class TokenChoiceTest {
         return run("openssl", "x509", "-inform", "DER", "-in", der.toString(), "-noout", option).trim();
     }
 
+    /**
+     * The serial as a token listing shows it: the bytes of its DER integer, so one whose first byte
+     * has the top bit set keeps the 00 before it that openssl's text leaves out.
+     */
+    static String tokenSerialText(Path der) throws Exception {
+        String hex = opensslField(der, "-serial").replace("serial=", "");
+        if (hex.length() % 2 == 1) hex = "0" + hex;
+        return Integer.parseInt(hex.substring(0, 2), 16) >= 0x80 ? "00" + hex : hex;
+    }
+
     Tool.Run tool() {
         Tool.Run run = new Tool.Run(temp).env("SOFTHSM2_CONF", TOKENS.resolve("softhsm2.conf").toString());
         String socket = System.getenv("PCSCLITE_CSOCK_NAME");
@@ -104,7 +114,7 @@ class TokenChoiceTest {
                     Path der = TOKENS.resolve(c.label().toLowerCase().replace(' ', '-') + "-cert.der");
                     byte[] bytes = Files.readAllBytes(der);
                     assertArrayEquals(bytes, c.certificate().orElseThrow().getEncoded());
-                    assertEquals(opensslField(der, "-serial"), "serial=" + c.serial());
+                    assertEquals(tokenSerialText(der), c.serial());
                     assertEquals(opensslField(der, "-fingerprint").replace("SHA1 Fingerprint=", "").replace(":", ""),
                             c.sha1());
                     assertEquals(HexFormat.of().withUpperCase().formatHex(
