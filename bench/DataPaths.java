@@ -306,6 +306,8 @@ public final class DataPaths {
                     Map<String, Integer> batches = new HashMap<>();
                     runs.put("ours", two[0]);
                     if (!withoutPeers) runs.put("peer", two[1]);
+                    // A process a call: timed one at a time.
+                    if (path.equals("hash-file")) batches.put("peer", 1);
                     if (floor != null && floor.load(path, work, tag)) {
                         runs.put("floor", null);  // timed by the floor program itself
                     }

@@ -241,14 +241,14 @@ def Goals(results, rows):
     by = {(r["path"], r["tag"]): r for r in rows}
     goals = []
 
-    def add(goal, figure, limit, fmt=".2f", unit="", why="not measured (left out)", strict=False):
+    def add(goal, figure, limit, fmt=".2f", unit="", why="not measured (left out)", strict=False, where=""):
         if not figure:
             goals.append((goal, why, "not measured", None))
             return
         ok = (lambda v: v < limit) if strict else (lambda v: v <= limit)
         met = "yes" if ok(figure.median) else f"missed by {figure.median / limit - 1:.0%}"
         every = None if len(figure.by_run) < 2 else ("yes" if all(ok(v) for v in figure.by_run.values()) else "no")
-        goals.append((goal, figure.spread(fmt) + unit, met, every))
+        goals.append((goal, figure.spread(fmt) + unit + where, met, every))
 
     def row(path, tag):
         return by.get((path, tag), {})
@@ -278,8 +278,10 @@ def Goals(results, rows):
         add(f"{path}: extra peak memory at most {limit} x the {what} (16 and 128 MiB, the worse)",
             worst([field(path, t, "extra") for t in ("16M", "128M")]), limit, unit=" x")
     retained_rows = [r for r in rows if r["retained"]]
+    most = max(retained_rows, key=lambda r: r["retained"].median, default=None)
     add("every path: at most 8 MiB retained after the call (the worst path and size)",
-        worst([r["retained"] for r in retained_rows]), 8, ".1f", " MiB")
+        worst([r["retained"] for r in retained_rows]), 8, ".1f", " MiB",
+        where=f" (most: {most['path']} {size_name(most['tag'])})" if most else "")
     for tag in ("1K", "64K", "16M", "128M", "512M"):
         add(f"envelope {size_name(tag)}: at most 1.05 x sym-encrypt",
             ratio(field("envelope", tag, "ours"), field("sym-encrypt", tag, "ours")), 1.05)
@@ -353,6 +355,8 @@ def Chart(rows, results, order, out):
         f.write(f"set multiplot layout {height},{columns} title 'milliseconds per MiB against size (log scales)'\n")
         f.write("set logscale x 2\nset logscale y 10\nset xlabel 'MiB'\nset ylabel 'ms per MiB'\n")
         f.write("set key below noenhanced\nset grid\n")
+        f.write("set xtics (" + ", ".join(f"'{t}' {size_bytes(t) / (1 << 20)}" for t in
+                                          ("1K", "64K", "1M", "16M", "128M", "1G", "4G")) + ")\n")
         for path, lines in plots:
             f.write(f"set title '{path}: {OURS.get(path, path)}'\n")
             f.write("plot " + ", ".join(lines) + "\n")
