@@ -171,6 +171,8 @@ def main(results_name, out):
                 "bc": ratio(ours, results.get("time", path, tag, "bc")),
                 "extra": Figure({r: v / 1024 / input_mib for r, v in extra.by_run.items()}),
                 "peer_extra": Figure({r: v / 1024 / input_mib for r, v in peer_extra.by_run.items()}),
+                "extra_mib": Figure({r: v / 1024 for r, v in extra.by_run.items()}),
+                "peer_extra_mib": Figure({r: v / 1024 for r, v in peer_extra.by_run.items()}),
                 "retained": Figure({r: v / 1024 for r, v in retained.by_run.items()}),
                 "rss": Figure({r: v / 1024 for r, v in rss.by_run.items()}),
             })
@@ -178,14 +180,23 @@ def main(results_name, out):
     def cell(figure, fmt=".2f"):
         return figure.spread(fmt) if figure else "-"
 
-    header = ["path", "size", "ours per call", "ours/peer", "ours/floor", "ours/openssl enc", "ours/BC stream",
-              "ours ms/MiB", "extra peak x input", "peer's extra peak x input", "retained MiB", "peak RSS MiB"]
+    def extra_cell(r, side):
+        # Below 1 MiB of input, or for the file forms, a ratio to the input says little: MiB then.
+        if r["path"].startswith("api-") or size_bytes(r["tag"]) < 1 << 20:
+            figure = r[side + "_mib"]
+            return figure.spread(".2f") + " MiB" if figure else "-"
+        figure = r[side]
+        return figure.spread(".2f") + " x" if figure else "-"
+
+    header = ["path", "size", "ours per call (ms)", "ours/peer", "ours/floor", "ours/openssl enc", "ours/BC stream",
+              "ours ms/MiB", "extra peak (x input)", "peer's extra peak (x input)", "retained MiB", "peak RSS MiB"]
     table = [header]
     for r in rows:
+        big = size_bytes(r["tag"]) >= 1 << 20
         table.append([r["path"], size_name(r["tag"]), r["ours"].spread(".3f") if r["ours"].median >= 1
                       else millis_text(r["ours"].median), cell(r["peer"]), cell(r["floor"]), cell(r["tool"]),
-                      cell(r["bc"]), f"{r['per_mib'].median:.3f}", cell(r["extra"]), cell(r["peer_extra"]),
-                      cell(r["retained"], ".1f"), cell(r["rss"], ".1f")])
+                      cell(r["bc"]), f"{r['per_mib'].median:.3f}" if big else "-", extra_cell(r, "extra"),
+                      extra_cell(r, "peer_extra"), cell(r["retained"], ".1f"), cell(r["rss"], ".1f")])
     # Columns that no row fills are left out.
     keep = [i for i in range(len(header)) if i < 3 or any(row[i] != "-" for row in table[1:])]
     table = [[row[i] for i in keep] for row in table]
