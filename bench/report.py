@@ -295,7 +295,8 @@ def Goals(results, rows):
         where=f" (most: {most['path']} {size_name(most['tag'])})" if most else "")
     for tag in ("1K", "64K", "16M", "128M", "512M"):
         add(f"envelope {size_name(tag)}: at most 1.05 x sym-encrypt",
-            ratio(field("envelope", tag, "ours"), field("sym-encrypt", tag, "ours")), 1.05)
+            ratio(field("envelope", tag, "ours"), field("sym-encrypt", tag, "ours")), 1.05,
+            why=results.why("envelope-512") if tag == "512M" else "not measured (left out)")
     add("sym-decrypt 128 MiB: at most 0.3 x openssl enc -d", field("sym-decrypt", "128M", "tool"), 0.3)
     ours = field("hash", "1K", "ours")
     add("hash 1 KiB: at most 1.0 us a call", Figure({r: v * 1000 for r, v in ours.by_run.items()}), 1.0, ".3f", " us")

@@ -59,7 +59,11 @@ openssl pkcs8 -topk8 -nocrypt -in "$work/key.pem" -outform DER -out "$work/key.d
 openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/signer.p12" -passout pass:bench
 head -c 4096 /dev/urandom >"$work/content-warm.bin"
 extra=()
-[ "${BENCH_512:-0}" = 0 ] || extra+=("envelope,sym-encrypt:512M")
+if [ "${BENCH_512:-0}" = 0 ]; then
+  note "envelope-512: not measured (BENCH_512=1 adds it)"
+else
+  extra+=("envelope,sym-encrypt:512M")
+fi
 has_path hash-file && extra+=("hash-file:$file_size")
 for tag in $sizes "${extra[@]##*:}"; do
   [ -f "$work/content-$tag.bin" ] || head -c "$(bytes "$tag")" /dev/urandom >"$work/content-$tag.bin"
