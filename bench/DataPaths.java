@@ -15,7 +15,10 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Base64;
 import java.util.Collections;
+import java.util.HashMap;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
 import javax.crypto.Cipher;
 import javax.crypto.spec.IvParameterSpec;
 import javax.crypto.spec.SecretKeySpec;
@@ -35,18 +38,26 @@ import org.bouncycastle.operator.jcajce.JcaDigestCalculatorProviderBuilder;
 import org.bouncycastle.util.Store;
 
 /**
- * Every data path of the library against the peer a Java user would otherwise call, on inputs that
- * bench/run.sh prepared in a work folder (content-N.bin, signed-N.b64, sym-N.b64 for N MiB and for
- * the small warm-up input N = "warm"; the signer's cert.der, key.der and signer.p12).
+ * Every data path of the library against the peer a Java user would otherwise call and against its
+ * floor (bench/floor.cpp: the path's primitives alone with OpenSSL, on one thread), on inputs that
+ * bench/run.sh prepared in a work folder (content-TAG.bin, signed-TAG.b64, sym-TAG.b64 for each size
+ * TAG such as 1K, 64K, 16M, 128M, and for the small warm-up input TAG = "warm"; the signer's
+ * cert.der, key.der and signer.p12).
  *
  * <pre>
  *   prepare WORK TAG...         writes signed-TAG.b64 and sym-TAG.b64 for each content-TAG.bin
- *   time WORK SIZE...           medians of interleaved runs after warm-up, one line per path and side
- *                               (SIZE in MiB, or PATH:SIZE for one path only):
- *                                 time PATH MiB ours|peer MILLISECONDS
- *   memory WORK PATH SIDE MiB   one run in this (fresh) JVM after a small warm-up; prints
- *                                 memory PATH MiB SIDE KIB  (the rise of VmHWM over VmRSS before it)
+ *   time WORK RUN SIZE...       medians of interleaved samples after warm-up (ours, peer, floor and,
+ *                               for triple DES, openssl enc in turn), one line per path and side; a
+ *                               SIZE is a TAG, PATH:TAG for one path only, or PATH,PATH:TAG for
+ *                               those paths with ours and the floor only:
+ *                                 time RUN PATH TAG ours|peer|floor|tool MILLISECONDS-PER-CALL
+ *   memory WORK RUN PATH SIDE TAG    one call in this (fresh) JVM after a small warm-up:
+ *                                      memory RUN PATH TAG SIDE KIB (the rise of VmHWM over VmRSS)
+ *   retained WORK RUN PATH SIDE TAG  the same in a JVM with a fixed, faulted-in heap:
+ *                                      retained RUN PATH TAG SIDE KIB (VmRSS after less before)
  * </pre>
+ *
+ * Small inputs are timed in batches (a sample is about 1 MiB of input) and given per call.
  */
 public final class DataPaths {
     private DataPaths() {}
@@ -57,6 +68,62 @@ public final class DataPaths {
 
     interface Run {
         void once() throws Exception;
+    }
+
+    /** How the sides of one path are called in a round, in turn. */
+    static final List<String> SIDES = List.of("ours", "peer", "floor", "tool");
+
+    /** openssl enc with the same key and vector, text without line breaks: the peer of triple DES. */
+    static List<String> opensslEnc(boolean decrypt, Path in) {
+        List<String> command = new ArrayList<>(List.of("openssl", "enc", "-des-ede3-cbc", "-K", hex(KEY), "-iv", hex(IV),
+                "-a", "-A", "-in", in.toString(), "-out", "/dev/null"));
+        if (decrypt) command.add(2, "-d");
+        return command;
+    }
+
+    static String hex(byte[] bytes) {
+        StringBuilder text = new StringBuilder();
+        for (byte b : bytes) text.append(String.format("%02x", b & 0xff));
+        return text.toString();
+    }
+
+    static void runProcess(List<String> command) throws Exception {
+        Process p = new ProcessBuilder(command).redirectErrorStream(true).start();
+        p.getInputStream().readAllBytes();
+        check(p.waitFor() == 0);
+    }
+
+    /** The floor program as a co-process: one path's input loaded at a time, each run timed by it. */
+    static final class Floor implements AutoCloseable {
+        private final Process process;
+        private final java.io.BufferedReader answers;
+        private final java.io.PrintWriter commands;
+
+        Floor(String program) throws Exception {
+            process = new ProcessBuilder(program).redirectError(ProcessBuilder.Redirect.INHERIT).start();
+            answers = new java.io.BufferedReader(new java.io.InputStreamReader(process.getInputStream(), StandardCharsets.US_ASCII));
+            commands = new java.io.PrintWriter(process.getOutputStream(), true, StandardCharsets.US_ASCII);
+        }
+
+        /** Whether the floor has this path; its input is then loaded. */
+        boolean load(String path, Path work, String tag) throws Exception {
+            commands.println("load " + path + " " + work + " " + tag);
+            return "ok".equals(answers.readLine());
+        }
+
+        /** Milliseconds per run over a batch of runs. */
+        double run(int batch) throws Exception {
+            commands.println("run " + batch);
+            String answer = answers.readLine();
+            if (answer == null || answer.startsWith("error")) throw new IllegalStateException("floor: " + answer);
+            return Double.parseDouble(answer);
+        }
+
+        @Override
+        public void close() throws Exception {
+            commands.println("quit");
+            process.waitFor();
+        }
     }
 
     /** The paths measured: all, or those named in the system property bench.paths. */
@@ -181,12 +248,12 @@ public final class DataPaths {
         if (!ok) throw new IllegalStateException("a run failed (status " + lib.jniGetErrorCode() + ")");
     }
 
-    /** One timed run; the heap is collected first, untimed, so that no side pays for the other's garbage. */
-    static double millis(Run run) throws Exception {
+    /** One timed sample of a batch of calls, per call; the heap is collected first, untimed. */
+    static double millis(Run run, int batch) throws Exception {
         System.gc();
         long start = System.nanoTime();
-        run.once();
-        return (System.nanoTime() - start) / 1e6;
+        for (int i = 0; i < batch; i++) run.once();
+        return (System.nanoTime() - start) / 1e6 / batch;
     }
 
     static double median(List<Double> values) {
@@ -208,33 +275,66 @@ public final class DataPaths {
         check(lib.jniSelectCert(1) == 0);
     }
 
-    /** sizes: MiB; a size may be given as PATH:MiB to run only that path at it. */
-    static void time(Path work, String[] sizes) throws Exception {
+    /** The bytes of a size tag: 1K, 64K, 16M, 1G. */
+    static long bytes(String tag) {
+        long unit = switch (tag.charAt(tag.length() - 1)) {
+            case 'K' -> 1L << 10;
+            case 'M' -> 1L << 20;
+            case 'G' -> 1L << 30;
+            default -> throw new IllegalArgumentException("size " + tag);
+        };
+        return Long.parseLong(tag.substring(0, tag.length() - 1)) * unit;
+    }
+
+    /** sizes: tags; PATH:TAG runs one path only, PATH,PATH:TAG those paths with ours and the floor. */
+    static void time(Path work, String run, String[] sizes) throws Exception {
         initialiseLibrary(work);
-        for (String size : sizes) {
-            String only = size.contains(":") ? size.substring(0, size.indexOf(':')) : null;
-            String tag = size.substring(size.indexOf(':') + 1);
-            int mib = Integer.parseInt(tag);
-            int rounds = mib <= 1 ? 15 : mib <= 16 ? 7 : 5;
-            int warmUps = mib <= 16 ? 3 : 2;
-            for (String path : PATHS) {
-                if (only != null && !only.equals(path)) continue;
-                Run[] runs = sides(work, path, tag);
-                for (int i = 0; i < warmUps; i++) {
-                    runs[0].once();
-                    runs[1].once();
+        String floorProgram = System.getProperty("bench.floor", "");
+        try (Floor floor = floorProgram.isEmpty() || !Files.isExecutable(Path.of(floorProgram)) ? null : new Floor(floorProgram)) {
+            for (String size : sizes) {
+                List<String> only = size.contains(":") ? List.of(size.substring(0, size.indexOf(':')).split(",")) : null;
+                boolean withoutPeers = only != null && only.size() > 1;
+                String tag = size.substring(size.indexOf(':') + 1);
+                long bytes = bytes(tag);
+                int batch = (int) Math.max(1, (1L << 20) / bytes);
+                int rounds = bytes <= (1L << 20) ? 15 : bytes <= (16L << 20) ? 7 : bytes <= (128L << 20) ? 5 : 3;
+                int warmUps = bytes <= (16L << 20) ? 3 : 1;
+                for (String path : PATHS) {
+                    if (only != null && !only.contains(path)) continue;
+                    Run[] two = sides(work, path, tag);
+                    Map<String, Run> runs = new LinkedHashMap<>();
+                    Map<String, Integer> batches = new HashMap<>();
+                    runs.put("ours", two[0]);
+                    if (!withoutPeers) runs.put("peer", two[1]);
+                    // A process a call: timed one at a time.
+                    if (path.equals("hash-file")) batches.put("peer", 1);
+                    if (floor != null && floor.load(path, work, tag)) {
+                        runs.put("floor", null);  // timed by the floor program itself
+                    }
+                    if (!withoutPeers && (path.equals("sym-encrypt") || path.equals("sym-decrypt"))) {
+                        boolean decrypt = path.equals("sym-decrypt");
+                        List<String> command = opensslEnc(decrypt, work.resolve((decrypt ? "sym-" : "content-") + tag
+                                + (decrypt ? ".b64" : ".bin")));
+                        runs.put("tool", () -> runProcess(command));
+                        batches.put("tool", 1);
+                    }
+                    Map<String, List<Double>> times = new LinkedHashMap<>();
+                    for (String side : runs.keySet()) times.put(side, new ArrayList<>());
+                    for (int i = 0; i < warmUps + rounds; i++) {
+                        for (Map.Entry<String, Run> side : runs.entrySet()) {
+                            int sideBatch = batches.getOrDefault(side.getKey(), batch);
+                            double ms = side.getValue() == null ? floor.run(sideBatch) : millis(side.getValue(), sideBatch);
+                            if (i >= warmUps) times.get(side.getKey()).add(ms);
+                        }
+                    }
+                    for (Map.Entry<String, List<Double>> side : times.entrySet()) {
+                        System.out.printf("time\t%s\t%s\t%s\t%s\t%.6f%n", run, path, tag, side.getKey(), median(side.getValue()));
+                    }
+                    System.out.flush();
+                    runs = null;
+                    two = null;
+                    System.gc();
                 }
-                List<Double> ours = new ArrayList<>();
-                List<Double> peer = new ArrayList<>();
-                for (int i = 0; i < rounds; i++) {
-                    ours.add(millis(runs[0]));
-                    peer.add(millis(runs[1]));
-                }
-                System.out.printf("time\t%s\t%d\tours\t%.3f%n", path, mib, median(ours));
-                System.out.printf("time\t%s\t%d\tpeer\t%.3f%n", path, mib, median(peer));
-                System.out.flush();
-                runs = null;
-                System.gc();
             }
         }
     }
@@ -246,19 +346,30 @@ public final class DataPaths {
         throw new IllegalStateException("no " + field);
     }
 
-    static void memory(Path work, String path, String side, int mib) throws Exception {
+    /**
+     * One call after a small warm-up, from a fresh JVM: with retained false, the rise of VmHWM over
+     * VmRSS before the call (the Java heap's growth included: results reach Java as arrays); with
+     * retained true, in a JVM whose heap is fixed and faulted in at start, VmRSS after the call
+     * (and a collection) less before, which is then what the library or the peer keeps.
+     */
+    static void memory(Path work, String run, String path, String side, String tag, boolean retained) throws Exception {
         initialiseLibrary(work);
         int which = side.equals("ours") ? 0 : 1;
-        Run run = sides(work, path, Integer.toString(mib))[which];
+        Run call = sides(work, path, tag)[which];
         // Loads the classes, the library and the crypto tables on a small input first.
         sides(work, path, "warm")[which].once();
         System.gc();
         // Writing 5 to clear_refs starts the high-water mark afresh at the resident size.
         Files.write(Path.of("/proc/self/clear_refs"), "5".getBytes(StandardCharsets.US_ASCII));
         long before = statusKib("VmRSS");
-        run.once();
+        call.once();
         long peak = statusKib("VmHWM");
-        System.out.printf("memory\t%s\t%d\t%s\t%d%n", path, mib, side, Math.max(0, peak - before));
+        if (!retained) {
+            System.out.printf("memory\t%s\t%s\t%s\t%s\t%d%n", run, path, tag, side, Math.max(0, peak - before));
+            return;
+        }
+        System.gc();
+        System.out.printf("retained\t%s\t%s\t%s\t%s\t%d%n", run, path, tag, side, statusKib("VmRSS") - before);
     }
 
     /**
@@ -288,8 +399,9 @@ public final class DataPaths {
         String[] rest = Arrays.copyOfRange(args, 2, args.length);
         switch (args[0]) {
             case "prepare" -> prepare(work, rest);
-            case "time" -> time(work, rest);
-            case "memory" -> memory(work, rest[0], rest[1], Integer.parseInt(rest[2]));
+            case "time" -> time(work, rest[0], Arrays.copyOfRange(rest, 1, rest.length));
+            case "memory" -> memory(work, rest[0], rest[1], rest[2], rest[3], false);
+            case "retained" -> memory(work, rest[0], rest[1], rest[2], rest[3], true);
             default -> throw new IllegalArgumentException(args[0]);
         }
     }

@@ -9,16 +9,21 @@ import com.zelk.pkcs11.api.Verification;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
 import java.util.Optional;
 
 /**
- * The file forms of the API in a running JVM: one signing of a file into a signature file, or one
- * verification of that signature with its content written out, after a warm-up on a small file;
- * prints the time and the rise of the high-water mark over the resident size before it.
+ * The file forms of the API in a running JVM: signing a file into a signature file, or verifying
+ * that signature with its content written out, after a warm-up on a small file; files below 1 GiB
+ * are done several times (up to 9, about 1 GiB in all) and the median taken. Prints results.tsv
+ * lines (see bench/report.py): the time per call, and the rise of the high-water mark over the
+ * resident size before the first call.
  *
  * <pre>
- *   StreamBench sign|verify P12 PASSWORD WARM-FILE FILE
- *   -> stream  OPERATION  MiB  MILLISECONDS  EXTRA-PEAK-KIB
+ *   StreamBench sign|verify P12 PASSWORD WARM-FILE FILE RUN TAG
+ *   -> time RUN api-OPERATION TAG ours MILLISECONDS
+ *      memory RUN api-OPERATION TAG ours EXTRA-PEAK-KIB
  * </pre>
  */
 public final class StreamBench {
@@ -34,6 +39,8 @@ public final class StreamBench {
         char[] password = args[2].toCharArray();
         Path warm = Path.of(args[3]);
         Path file = Path.of(args[4]);
+        String run = args[5];
+        String tag = args[6];
         try (SoftwareToken token = new SoftwareToken(p12)) {
             token.login(password);
             Step sign = in -> token.signFile(in, signature(in), SignatureForm.DEFAULT, Encoding.DER);
@@ -51,12 +58,16 @@ public final class StreamBench {
             // Writing 5 to clear_refs starts the high-water mark afresh at the resident size.
             Files.write(Path.of("/proc/self/clear_refs"), "5".getBytes(StandardCharsets.US_ASCII));
             long before = DataPaths.statusKib("VmRSS");
-            long start = System.nanoTime();
-            step.run(file);
-            long millis = (System.nanoTime() - start) / 1_000_000;
+            int calls = (int) Math.max(1, Math.min(9, (1L << 30) / Math.max(1, Files.size(file))));
+            List<Double> times = new ArrayList<>();
+            for (int i = 0; i < calls; i++) {
+                long start = System.nanoTime();
+                step.run(file);
+                times.add((System.nanoTime() - start) / 1e6);
+            }
             long peak = DataPaths.statusKib("VmHWM");
-            System.out.printf("stream\t%s\t%d\t%d\t%d%n", operation, Files.size(file) >> 20, millis,
-                    Math.max(0, peak - before));
+            System.out.printf("time\t%s\tapi-%s\t%s\tours\t%.3f%n", run, operation, tag, DataPaths.median(times));
+            System.out.printf("memory\t%s\tapi-%s\t%s\tours\t%d%n", run, operation, tag, Math.max(0, peak - before));
         }
     }
 
