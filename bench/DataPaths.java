@@ -39,7 +39,7 @@ import org.bouncycastle.util.Store;
 
 /**
  * Every data path of the library against the peer a Java user would otherwise call and against its
- * floor (bench/floor.cpp: the path's primitives alone with OpenSSL, on one thread), on inputs that
+ * floor (bench/floor.cpp: the path's primitives alone, on one thread), on inputs that
  * bench/run.sh prepared in a work folder (content-TAG.bin, signed-TAG.b64, sym-TAG.b64 for each size
  * TAG such as 1K, 64K, 16M, 128M, and for the small warm-up input TAG = "warm"; the signer's
  * cert.der, key.der and signer.p12).

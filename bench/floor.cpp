@@ -1,6 +1,7 @@
-// The floor of each data path: its primitives alone, with OpenSSL, on one thread, into buffers made
-// beforehand. bench.DataPaths runs it as one more side beside ours and the peer, speaking one line
-// at a time on standard input and output:
+// The floor of each data path: its primitives alone, on one thread, into buffers made beforehand:
+// OpenSSL's digests, ciphers and RSA, and the library's base64 codec (the fastest at hand, several
+// times OpenSSL's block functions, so the floor is not made easy by a slow codec). bench.DataPaths runs it as one more
+// side beside ours and the peer, speaking one line at a time on standard input and output:
 //   load PATH WORK TAG   reads WORK/content-TAG.bin (and signed-TAG.b64, sym-TAG.b64, key.der)
 //                        -> "ok", or "error WHY"
 //   run N                runs the path N times -> milliseconds per run
@@ -12,7 +13,7 @@
 //   sym-encrypt   3DES-CBC encryption of the content, base64 of the ciphertext (also envelope's)
 //   sym-decrypt   base64 decoding of the text, 3DES-CBC decryption
 //   hash          SHA-1 of the content, the digest fetched once
-// Built by bench/run.sh with the system compiler against libcrypto.
+// Built with the benchmarks (CMake target bench_floor).
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -28,6 +29,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "util/base64.hpp"
 
 namespace {
 
@@ -74,16 +77,14 @@ std::size_t EncodedLength(std::size_t n) {
 }
 
 void Encode(Bytes& text, const unsigned char* data, std::size_t n) {
-    Require(EVP_EncodeBlock(text.data(), data, static_cast<int>(n)) >= 0, "base64 encoding failed");
+    vexo::EncodeBase64Into(reinterpret_cast<char*>(text.data()), data, n);
 }
 
-// Decoded length, padding taken off (EVP_DecodeBlock counts it).
 std::size_t Decode(Bytes& data, const Bytes& text) {
-    const int n = EVP_DecodeBlock(data.data(), text.data(), static_cast<int>(text.size()));
-    Require(n >= 0, "base64 decoding failed");
-    std::size_t pad = 0;
-    for (std::size_t i = text.size(); i > 0 && text[i - 1] == '='; --i) ++pad;
-    return static_cast<std::size_t>(n) - pad;
+    std::size_t written = 0;
+    Require(vexo::DecodeBase64Into(data.data(), &written, reinterpret_cast<const char*>(text.data()), text.size()),
+            "base64 decoding failed");
+    return written;
 }
 
 std::size_t Des(const EVP_CIPHER* cipher, bool encrypt, Bytes& out, const unsigned char* in, std::size_t n) {

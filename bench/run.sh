@@ -37,7 +37,7 @@ has_path() { [[ " $paths " == *" $1 "* ]]; }
 classpath=$build_dir/java/vexo-jni.jar:$build_dir/java/vexo-bench.jar:/usr/share/java/bcprov.jar
 classpath=$classpath:/usr/share/java/bcpkix.jar:/usr/share/java/bcutil.jar
 java_bench() {
-  java ${java_heap:--Xmx4g} -Dbench.paths="$paths" -Dbench.floor="$work/floor" -Djava.library.path="$build_dir/lib" \
+  java ${java_heap:--Xmx4g} -Dbench.paths="$paths" -Dbench.floor="$build_dir/bin/bench_floor" -Djava.library.path="$build_dir/lib" \
     -cp "$classpath" bench.DataPaths "$@"
 }
 
@@ -45,10 +45,10 @@ results=$out/results.tsv.tmp
 : >"$results"
 note() { printf 'note\t%s\n' "$*" >>"$results"; }
 
-# The floor program, built here with the system compiler against libcrypto.
-if ! c++ -O2 -std=c++17 -o "$work/floor" "$root/bench/floor.cpp" -lcrypto; then
-  echo "the floor program did not build: no floor side" >&2
-  note "floor: not measured (bench/floor.cpp did not build)"
+# The floor program, built with the benchmarks.
+if [ ! -x "$build_dir/bin/bench_floor" ]; then
+  echo "the floor program was not built: no floor side" >&2
+  note "floor: not measured (bench_floor was not built)"
 fi
 
 echo "preparing inputs in $work" >&2

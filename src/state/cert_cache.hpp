@@ -12,10 +12,13 @@ namespace vexo {
 
 // Certificates parsed lately, kept by their DER encoding: the same signer or recipient comes back
 // call after call, and parsing one (its public key above all) costs far more than comparing its
-// bytes. At most kCapacity are kept; the one used longest ago makes room for a new one.
+// bytes. At most kCapacity are kept; the one used longest ago makes room for a new one. A
+// certificate longer than kLongestKept is not kept, so that what the cache holds between calls stays
+// small whatever certificates signed data carries.
 class CertCache {
 public:
     static constexpr std::size_t kCapacity = 8;
+    static constexpr std::size_t kLongestKept = 64 * 1024;
 
     // The certificate parsed from exactly der[0..length), up-referenced for the caller; none when it
     // is not kept.
@@ -29,8 +32,10 @@ public:
         return nullptr;
     }
 
-    // Keeps cert as the certificate of der[0..length), taking a reference of its own.
+    // Keeps cert as the certificate of der[0..length), taking a reference of its own, unless it is
+    // longer than kLongestKept.
     void Keep(const unsigned char* der, std::size_t length, X509* cert) {
+        if (length > kLongestKept) return;
         Owned<X509> held = UpRef(cert);
         if (!held) return;
         Entry entry{std::vector<unsigned char>(der, der + length), std::move(held), ++uses_};

@@ -83,6 +83,23 @@ TEST(CachedCert, KeepsAtMostItsCapacityAndLetsTheLongestUnusedGo) {
     EXPECT_EQ(CertCache::kCapacity, cache.size());
 }
 
+TEST(CachedCert, ALongCertificateIsParsedButNotKept) {
+    const test::TempFolder dir;
+    const std::string der = dir.file("long.der");
+    ASSERT_EQ(0, test::RunOpenssl({"req", "-x509", "-new", "-key", test::FixturePath("ec.key"), "-subj", "/CN=Long",
+                                   "-days", "2", "-addext", "nsComment=" + std::string(CertCache::kLongestKept, 'x'),
+                                   "-outform", "DER", "-out", der},
+                                  dir.file("log")));
+    const Bytes bytes = test::ReadFile(der);
+    ASSERT_GT(bytes.size(), CertCache::kLongestKept);
+    CertCache cache;
+    const Owned<X509> first = CachedCert(cache, bytes.data(), bytes.size());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(bytes, CertDer(first.get()));
+    EXPECT_EQ(0u, cache.size());
+    EXPECT_NE(first.get(), CachedCert(cache, bytes.data(), bytes.size()).get());
+}
+
 TEST(CachedCert, WhatDoesNotParseIsNoneAndNotKept) {
     CertCache cache;
     const Bytes der = CertDer(LoadPemCert("signer.pem").get());
