@@ -221,12 +221,13 @@ def main(results_name, out):
                 "of samples taken side after side (ours, peer, floor, openssl enc) in one JVM after warm-up, "
                 "including the getter that hands the result to Java; inputs up to 1 MiB are timed in batches and "
                 "given per call; the heap (fixed, faulted in at start) is collected, untimed, before each sample. "
-                "The floor is the path's primitives alone with OpenSSL on one thread (bench/floor.cpp); ours "
-                "decrypts triple DES on several threads and has a faster base64 codec than OpenSSL's, so "
-                "ours/floor can be below 1. Memory: the rise of VmHWM over VmRSS in a fresh JVM for one call "
+                "The floor is the path's primitives alone on one thread (bench/floor.cpp): OpenSSL's digests, "
+                "ciphers and RSA and the library's own base64 codec; ours decrypts triple DES on several "
+                "threads, so its ours/floor can be below 1. Memory: the rise of VmHWM over VmRSS in a fresh JVM for one call "
                 "after a small warm-up (the Java heap included: results reach Java as arrays), relative to what "
                 "the path is handed (the data, or its base64 text for sym-decrypt and verify); retained: VmRSS "
-                "after the call, collected, less before, less the growth of the Java heap's committed size. "
+                "after the call, collected, less before, in a fresh JVM whose heap is fixed and faulted in at "
+                "start. "
                 "Whole processes (tool-sign, stream-*): wall time and peak RSS.\n\n")
         f.write("| " + " | ".join(table[0]) + " |\n|" + "---|" * len(table[0]) + "\n")
         for row in table[1:]:
