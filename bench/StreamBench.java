@@ -60,7 +60,13 @@ public final class StreamBench {
             long before = DataPaths.statusKib("VmRSS");
             int calls = (int) Math.max(1, Math.min(9, (1L << 30) / Math.max(1, Files.size(file))));
             List<Double> times = new ArrayList<>();
+            // Each call writes its output under a new name, as the only call at 1 GiB and more does:
+            // replacing a file by renaming over it makes ext4 start writing the new one back at
+            // once (its auto_da_alloc), a cost of the file system that would fall on the small
+            // sizes' repeated calls alone.
+            Path output = operation.equals("sign") ? signature(file) : Path.of(file + ".out");
             for (int i = 0; i < calls; i++) {
+                Files.deleteIfExists(output);
                 long start = System.nanoTime();
                 step.run(file);
                 times.add((System.nanoTime() - start) / 1e6);
