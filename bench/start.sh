@@ -11,13 +11,7 @@ calls=${BENCH_START_CALLS:-11}
 work=$(mktemp -d "$build_dir/start-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The tool as a user installs it (the install also makes its class-data archive).
-cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
-vexo=$work/prefix/bin/vexo
-
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" -days 30 \
-  -subj "/CN=Bench Signer" -addext "keyUsage=critical,digitalSignature,nonRepudiation" 2>/dev/null
-openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/signer.p12" -passout pass:bench
+source "$(dirname "${BASH_SOURCE[0]}")/installed_tool.sh"
 head -c 1024 /dev/urandom >"$work/content.bin"
 export BENCH_PASSWORD=bench
 ours=("$vexo" sign --quiet --p12 "$work/signer.p12" --pin-source env:BENCH_PASSWORD -o "$work/vexo.p7s" "$work/content.bin")

@@ -32,13 +32,7 @@ bytes() {
 free_bytes() { df --output=avail -B1 "$work" | tail -1; }
 note() { printf 'note\t%s\n' "$*"; }
 
-# The tool as a user installs it.
-cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
-vexo=$work/prefix/bin/vexo
-
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" -days 30 \
-  -subj "/CN=Bench Signer" -addext "keyUsage=critical,digitalSignature,nonRepudiation" 2>/dev/null
-openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/signer.p12" -passout pass:bench
+source "$(dirname "${BASH_SOURCE[0]}")/installed_tool.sh"
 head -c 4096 /dev/urandom >"$work/warm.bin"
 
 # An input of SIZE: random up to 1 GiB; larger ones copies of a random GiB, or sparse. The outputs

@@ -11,8 +11,8 @@
 
 #include "main/cert/cached_cert.hpp"
 #include "main/cert/cert_text.hpp"
-#include "main/crypto/fetched_algorithms.hpp"
 #include "main/pkcs7/enveloped_data_frame.hpp"
+#include "main/pkcs7/enveloped_data_setup.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64_writer.hpp"
 #include "util/openssl_holders.hpp"
@@ -90,15 +90,9 @@ int Envelope(Operation& op, CertCache& certs, const char* certText, const ByteSo
     // Refused before the cipher runs: its text could never be handed over.
     if (!EnvelopedTextFitsJava(cert.get(), data.size())) return op.Fail(status::tooLarge, msg::encryptDataTooLarge);
 
-    Owned<PKCS7> p7(PKCS7_new());
-    if (!p7) return op.Fail(status::certEncryptCannotStart, msg::envelopePkcs7New);
-    if (PKCS7_set_type(p7.get(), NID_pkcs7_enveloped) != 1)
-        return op.Fail(status::certEncryptFailed, msg::envelopeSetType);
-    if (PKCS7_set_cipher(p7.get(), DesEde3Cbc()) != 1)
-        return op.Fail(status::certEncryptFailed, msg::envelopeSetCipher);
-    // Fails for a recipient whose key cannot encrypt the content key (not RSA).
-    if (!PKCS7_add_recipient(p7.get(), cert.get()))
-        return op.Fail(status::certEncryptFailed, msg::envelopeAddRecipient);
+    Owned<PKCS7> p7;
+    const int made = NewEnvelopedData(op, cert.get(), p7);
+    if (made != status::ok) return made;
 
     CiphertextToText toText;
     BIO* end = CiphertextMethod() ? BIO_new(CiphertextMethod()) : nullptr;

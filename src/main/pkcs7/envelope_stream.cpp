@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "main/cert/cached_cert.hpp"
+#include "main/pkcs7/enveloped_data_setup.hpp"
 #include "state/status_codes.hpp"
 #include "util/der_header.hpp"
 #include "util/der_length.hpp"
@@ -88,14 +89,9 @@ int EnvelopeFileToFile(Operation& op, CertCache& certs, const unsigned char* cer
     if (size < 0) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
     progress.Start(static_cast<std::uint64_t>(size));
 
-    Owned<PKCS7> p7(PKCS7_new());
-    if (!p7) return op.Fail(status::certEncryptCannotStart, msg::envelopePkcs7New);
-    if (PKCS7_set_type(p7.get(), NID_pkcs7_enveloped) != 1)
-        return op.Fail(status::certEncryptFailed, msg::envelopeSetType);
-    if (PKCS7_set_cipher(p7.get(), EVP_des_ede3_cbc()) != 1)
-        return op.Fail(status::certEncryptFailed, msg::envelopeSetCipher);
-    if (!PKCS7_add_recipient(p7.get(), cert.get()))
-        return op.Fail(status::certEncryptFailed, msg::envelopeAddRecipient);
+    Owned<PKCS7> p7;
+    const int made = NewEnvelopedData(op, cert.get(), p7);
+    if (made != status::ok) return made;
     // The content key is made and encrypted for the recipient here, and the IV set: the
     // encoding is whole but for the encrypted content, whose length the padding fixes.
     const Owned<BIO> cipher(PKCS7_dataInit(p7.get(), nullptr));

@@ -51,9 +51,7 @@ class FileStreamingTest {
     @BeforeAll
     static void makeTokenAndData() throws Exception {
         pki = new TrustPki(dir);
-        p12 = dir.resolve("leaf.p12");
-        Fixtures.openssl(dir, "pkcs12", "-export", "-in", "leaf.pem", "-inkey", "leaf.key", "-certfile", "inter.pem",
-                "-passout", "pass:" + PASSWORD, "-out", p12.toString());
+        p12 = pki.leafP12(PASSWORD);
         data = new byte[700_001];
         new Random(19).nextBytes(data);
         dataFile = Files.write(dir.resolve("data with blanks.bin"), data);

@@ -59,9 +59,7 @@ class SignatureFormsTest {
     @BeforeAll
     static void makeToken() throws Exception {
         pki = new TrustPki(dir);
-        p12 = dir.resolve("leaf.p12");
-        Fixtures.openssl(dir, "pkcs12", "-export", "-in", "leaf.pem", "-inkey", "leaf.key", "-certfile", "inter.pem",
-                "-passout", "pass:" + PASSWORD, "-out", p12.toString());
+        p12 = pki.leafP12(PASSWORD);
     }
 
     static byte[] sign(SignatureForm form) throws Exception {

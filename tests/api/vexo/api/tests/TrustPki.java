@@ -102,6 +102,13 @@ final class TrustPki {
                 StandardCharsets.US_ASCII);
     }
 
+    /** The leaf's key and certificate with the intermediate, as the PKCS#12 file leaf.p12 under a password. */
+    Path leafP12(String password) throws Exception {
+        Fixtures.openssl(dir, "pkcs12", "-export", "-in", "leaf.pem", "-inkey", "leaf.key", "-certfile", "inter.pem",
+                "-passout", "pass:" + password, "-out", "leaf.p12");
+        return dir.resolve("leaf.p12");
+    }
+
     /** The exit status of an openssl command run in the folder. */
     int opensslExit(String... args) throws Exception {
         java.util.List<String> command = new java.util.ArrayList<>(java.util.List.of("openssl"));

@@ -76,8 +76,7 @@ class VerificationTableTest {
         // Signed in 2011, while the expired signer was valid: its signed signing time says so.
         bouncyCastleSign("bc-expired-2011", "expired", Instant.parse("2011-06-01T00:00:00Z"));
 
-        Fixtures.openssl(dir, "pkcs12", "-export", "-in", "leaf.pem", "-inkey", "leaf.key", "-certfile", "inter.pem",
-                "-passout", "pass:" + PASSWORD, "-out", "leaf.p12");
+        pki.leafP12(PASSWORD);
         oursSign("ours-default");
         oursSign("ours-chain", "--chain");
         oursSign("ours-cades-detached", "--attributes", "--detached", "--chain");
