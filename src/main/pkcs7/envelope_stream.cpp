@@ -11,62 +11,16 @@
 #include <vector>
 
 #include "main/cert/cached_cert.hpp"
+#include "main/pkcs7/enveloped_data_frame.hpp"
 #include "main/pkcs7/enveloped_data_setup.hpp"
 #include "state/status_codes.hpp"
-#include "util/der_header.hpp"
-#include "util/der_length.hpp"
 #include "util/file_pass.hpp"
 #include "util/openssl_holders.hpp"
 
 namespace vexo {
 namespace {
 
-constexpr unsigned char kImplicit0 = 0x80;
 constexpr std::uint64_t kCipherBlock = 8;
-
-// The encoding of enveloped data without its encrypted content, with the encrypted content's
-// header put in: the four elements that end with it (the content info, its [0], the enveloped
-// data and the encrypted content info) get their lengths made anew. False when the encoding does
-// not end with those four.
-bool FrameEncryptedContent(const std::vector<unsigned char>& der, std::uint64_t cipherLength,
-                           std::vector<unsigned char>& prefix) {
-    const unsigned char* bytes = der.data();
-    const std::size_t end = der.size();
-    DerHeader headers[4];
-    std::size_t starts[4];
-    std::size_t pos = 0;
-    for (int level = 0; level < 4; ++level) {
-        starts[level] = pos;
-        if (!ReadDerHeader(bytes, end, pos, headers[level]) || pos + headers[level].size + headers[level].length != end)
-            return false;
-        pos += headers[level].size;
-        if (level == 3) break;
-        // The elements before the next enclosing one: the content type, or the version and the
-        // recipient infos.
-        const int before = level == 0 ? 1 : level == 2 ? 2 : 0;
-        for (int i = 0; i < before; ++i) {
-            DerHeader element;
-            if (!ReadDerHeader(bytes, end, pos, element)) return false;
-            pos += element.size + element.length;
-        }
-    }
-    // From the innermost outwards: each grows by the content added and by its inner element's
-    // longer header.
-    std::uint64_t lengths[4];
-    lengths[3] = headers[3].length + DerElementSize64(cipherLength);
-    for (int level = 2; level >= 0; --level) {
-        const std::uint64_t oldInner = headers[level + 1].size + headers[level + 1].length;
-        lengths[level] = headers[level].length - oldInner + DerElementSize64(lengths[level + 1]);
-    }
-    for (int level = 0; level < 4; ++level) {
-        AppendDerHeader64(prefix, bytes[starts[level]], lengths[level]);
-        const std::size_t from = starts[level] + headers[level].size;
-        const std::size_t to = level == 3 ? end : starts[level + 1];
-        prefix.insert(prefix.end(), bytes + from, bytes + to);
-    }
-    AppendDerHeader64(prefix, kImplicit0, cipherLength);
-    return true;
-}
 
 // Moves what the cipher has written into its memory sink to the output.
 bool Drain(BIO* sink, EncodedFileWriter& out, std::vector<unsigned char>& piece, std::uint64_t& written) {
@@ -105,7 +59,7 @@ int EnvelopeFileToFile(Operation& op, CertCache& certs, const unsigned char* cer
     if (i2d_PKCS7(p7.get(), &end) != derLength) return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
     const std::uint64_t cipherLength = (static_cast<std::uint64_t>(size) / kCipherBlock + 1) * kCipherBlock;
     std::vector<unsigned char> prefix;
-    if (!FrameEncryptedContent(der, cipherLength, prefix))
+    if (!FrameEnvelopedData(der.data(), der.size(), cipherLength, prefix))
         return op.Fail(status::certEncryptFailed, msg::envelopeEncode);
 
     EncodedFileWriter out(outForm, "PKCS7");

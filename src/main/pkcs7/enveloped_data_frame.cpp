@@ -1,6 +1,7 @@
 #include "main/pkcs7/enveloped_data_frame.hpp"
 
 #include "util/der_header.hpp"
+#include "util/der_length.hpp"
 #include "util/der_tags.hpp"
 
 namespace vexo {
@@ -31,7 +32,7 @@ bool Read(const unsigned char* der, std::size_t end, std::size_t pos, unsigned c
 
 }  // namespace
 
-bool FrameEnvelopedData(const unsigned char* der, std::size_t derLength, std::size_t encryptedLength,
+bool FrameEnvelopedData(const unsigned char* der, std::size_t derLength, std::uint64_t encryptedLength,
                         std::vector<unsigned char>& prefix) {
     Element contentInfo, type, explicit0, enveloped, version, recipients, encrypted, contentType, algorithm;
     if (!Read(der, derLength, 0, kSequence, contentInfo) || contentInfo.end != derLength ||
@@ -45,22 +46,23 @@ bool FrameEnvelopedData(const unsigned char* der, std::size_t derLength, std::si
         !Read(der, encrypted.end, contentType.end, kSequence, algorithm) || algorithm.end != encrypted.end)
         return false;
 
-    // Each enclosing length grows by the encrypted content's element, headers made anew.
-    const std::size_t encryptedContent = encrypted.contentLength() + DerElementSize(encryptedLength);
-    const std::size_t envelopedContent = recipients.end - enveloped.contentStart + DerElementSize(encryptedContent);
-    const std::size_t explicitContent = DerElementSize(envelopedContent);
-    const std::size_t contentInfoContent = type.end - type.start + DerElementSize(explicitContent);
+    // Each enclosing length grows by the encrypted content's element, headers made anew; 64-bit, as
+    // the content of a file may be larger than an address space.
+    const std::uint64_t encryptedContent = encrypted.contentLength() + DerElementSize64(encryptedLength);
+    const std::uint64_t envelopedContent = recipients.end - enveloped.contentStart + DerElementSize64(encryptedContent);
+    const std::uint64_t explicitContent = DerElementSize64(envelopedContent);
+    const std::uint64_t contentInfoContent = type.end - type.start + DerElementSize64(explicitContent);
 
     prefix.clear();
     prefix.reserve(derLength + 32);
-    AppendDerHeader(prefix, kSequence, contentInfoContent);
+    AppendDerHeader64(prefix, kSequence, contentInfoContent);
     prefix.insert(prefix.end(), der + type.start, der + type.end);
-    AppendDerHeader(prefix, kExplicit0, explicitContent);
-    AppendDerHeader(prefix, kSequence, envelopedContent);
+    AppendDerHeader64(prefix, kExplicit0, explicitContent);
+    AppendDerHeader64(prefix, kSequence, envelopedContent);
     prefix.insert(prefix.end(), der + enveloped.contentStart, der + recipients.end);
-    AppendDerHeader(prefix, kSequence, encryptedContent);
+    AppendDerHeader64(prefix, kSequence, encryptedContent);
     prefix.insert(prefix.end(), der + encrypted.contentStart, der + encrypted.end);
-    AppendDerHeader(prefix, kImplicit0, encryptedLength);
+    AppendDerHeader64(prefix, kImplicit0, encryptedLength);
     return true;
 }
 

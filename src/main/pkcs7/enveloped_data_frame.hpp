@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vexo {
@@ -12,7 +13,7 @@ namespace vexo {
 // The encrypted content (encryptedLength bytes) follows the prefix and ends the encoding, so it is
 // written where it is made, never held whole. False when der[0..derLength) has not that shape
 // with the encrypted content left out.
-bool FrameEnvelopedData(const unsigned char* der, std::size_t derLength, std::size_t encryptedLength,
+bool FrameEnvelopedData(const unsigned char* der, std::size_t derLength, std::uint64_t encryptedLength,
                         std::vector<unsigned char>& prefix);
 
 }  // namespace vexo
