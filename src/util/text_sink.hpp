@@ -14,7 +14,7 @@ class TextSink {
 public:
     virtual ~TextSink() = default;
     // Room for a text of exactly length characters; false when no text that long can be kept, and
-    // then nothing may be written.
+    // then nothing may be written. Opening again starts a new text in place of the one begun.
     virtual bool Open(std::size_t length) = 0;
     // Writes the next count characters of the opened text.
     virtual void Write(const char* text, std::size_t count) = 0;

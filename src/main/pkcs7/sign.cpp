@@ -53,47 +53,66 @@ const char* StepMessage(SignStepMessages messages, SignStep step) {
 // groups of text) small enough to stay in the cache between the two.
 constexpr std::size_t kPiece = 48 * 1024;
 
-// The signed data of the source's bytes without its content: the content only passes through the
-// digest, in pieces, and is framed into the encoding afterwards.
-SignStep EncodeWithoutContent(X509* cert, EVP_PKEY* key, const ByteSource& data, std::vector<unsigned char>& der) {
+// Passes the source's bytes in pieces to each of the writer (when given) and the digest (when given).
+bool PassContent(const ByteSource& data, Base64Writer* writer, BIO* digest) {
     const std::size_t length = data.size();
-    SourcePiece piece(length < kPiece ? length : kPiece);
-    return EncodePkcs7WithoutContent(
-        cert, key,
-        [&](BIO* stream) {
-            for (std::size_t at = 0; at < length; at += kPiece) {
-                const int n = static_cast<int>(length - at < kPiece ? length - at : kPiece);
-                if (BIO_write(stream, piece.Fill(data, at, static_cast<std::size_t>(n)), n) != n) return false;
-            }
-            return true;
-        },
-        der);
-}
-
-// The base64 text of the signed data, written once into the sink: the frame around the content,
-// the content piece by piece as it is read.
-SignStep WriteSignedDataText(X509* cert, EVP_PKEY* key, const ByteSource& data, bool attached, TextSink& out) {
-    std::vector<unsigned char> der;
-    const SignStep step = EncodeWithoutContent(cert, key, data, der);
-    if (step != SignStep::done) return step;
-
-    std::size_t length = data.size();
-    SignedDataFrame frame;
-    if (attached) {
-        if (!FrameSignedData(der.data(), der.size(), length, frame)) return SignStep::encode;
-    } else {
-        frame.prefix = std::move(der);
-        length = 0;
-    }
-    // Below the signable limit, the text fits one Java array.
-    if (!out.Open(Base64Writer::TextLength(frame.totalLength(length)))) return SignStep::encode;
-    Base64Writer writer(out);
-    writer.write(frame.prefix.data(), frame.prefix.size());
     SourcePiece piece(length < kPiece ? length : kPiece);
     for (std::size_t at = 0; at < length; at += kPiece) {
         const std::size_t n = length - at < kPiece ? length - at : kPiece;
-        writer.write(piece.Fill(data, at, n), n);
+        const unsigned char* bytes = piece.Fill(data, at, n);
+        if (digest && BIO_write(digest, bytes, static_cast<int>(n)) != static_cast<int>(n)) return false;
+        if (writer) writer->write(bytes, n);
     }
+    return true;
+}
+
+// The base64 text of the framed signed data, written once into the sink (opened anew), the content
+// read from the source as it is written; no content when detached.
+SignStep WriteFramedText(const SignedDataFrame& frame, const ByteSource& data, bool attached, TextSink& out) {
+    // Below the signable limit, the text fits one Java array.
+    if (!out.Open(Base64Writer::TextLength(frame.totalLength(attached ? data.size() : 0)))) return SignStep::encode;
+    Base64Writer writer(out);
+    writer.write(frame.prefix.data(), frame.prefix.size());
+    if (attached) PassContent(data, &writer, nullptr);
+    writer.write(frame.suffix.data(), frame.suffix.size());
+    writer.finish();
+    return SignStep::done;
+}
+
+// Detached: the content only passes through the digest, and the text is the encoding alone.
+SignStep WriteDetachedText(X509* cert, EVP_PKEY* key, const ByteSource& data, TextSink& out) {
+    SignedDataFrame frame;
+    const SignStep step = EncodePkcs7WithoutContent(
+        cert, key, [&](BIO* stream) { return PassContent(data, nullptr, stream); }, frame.prefix);
+    if (step != SignStep::done) return step;
+    return WriteFramedText(frame, data, false, out);
+}
+
+// Attached, in one pass over the data: the frame is known before the signature (the signature is as
+// long as the key's), so each piece is digested and written into the text in turn and the signature
+// closes the text. A signature of another length (some driver's) has the text written again around it.
+SignStep WriteAttachedText(X509* cert, EVP_PKEY* key, const ByteSource& data, TextSink& out) {
+    const std::size_t length = data.size();
+    Pkcs7Signing signing;
+    SignStep step = signing.Begin(cert, key);
+    if (step != SignStep::done) return step;
+    std::vector<unsigned char> der;
+    step = signing.EncodeWithPlaceholder(der);
+    if (step != SignStep::done) return step;
+    SignedDataFrame expected;
+    if (!FrameSignedData(der.data(), der.size(), length, expected)) return SignStep::encode;
+
+    // Below the signable limit, the text fits one Java array.
+    if (!out.Open(Base64Writer::TextLength(expected.totalLength(length)))) return SignStep::encode;
+    Base64Writer writer(out);
+    writer.write(expected.prefix.data(), expected.prefix.size());
+    if (!PassContent(data, &writer, signing.stream())) return SignStep::bioWrite;
+    step = signing.Finish(der);
+    if (step != SignStep::done) return step;
+    SignedDataFrame frame;
+    if (!FrameSignedData(der.data(), der.size(), length, frame)) return SignStep::encode;
+    if (frame.prefix != expected.prefix || frame.suffix.size() != expected.suffix.size())
+        return WriteFramedText(frame, data, true, out);
     writer.write(frame.suffix.data(), frame.suffix.size());
     writer.finish();
     return SignStep::done;
@@ -124,7 +143,8 @@ int SignData(Operation& op, const Signer& signer, const ByteSource& data, bool d
     if (data.size() > MaxSignableLength(signer.cert, signer.key))
         return op.Fail(status::tooLarge, msg::signDataTooLarge);
 
-    const SignStep step = WriteSignedDataText(signer.cert, signer.key, data, !detached, out);
+    const SignStep step = detached ? WriteDetachedText(signer.cert, signer.key, data, out)
+                                   : WriteAttachedText(signer.cert, signer.key, data, out);
     if (step != SignStep::done) return op.Fail(status::signFailed, StepMessage(signer.stepMessages, step));
     return op.Ok();
 }

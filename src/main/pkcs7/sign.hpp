@@ -20,7 +20,8 @@ std::size_t MaxSignableLength(const X509* cert, const EVP_PKEY* key);
 
 // PKCS#7 signed data over the data with one signer (SHA-256, no signed attributes), the signer
 // certificate included and the content attached unless detached, as the base64 text of its DER
-// encoding, written once into out (the data is read twice: for the digest, then for the text).
+// encoding, written once into out (the data is read once: each piece is digested and written in
+// turn).
 // The signer's refusals come first and after the data checks. out holds a whole text only on
 // success. Status: 0, the signer's refusal, 36900, 36930 or 36865 with the failed step's message.
 int SignData(Operation& op, const Signer& signer, const ByteSource& data, bool detached, TextSink& out);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,31 @@ TEST_F(FileStreaming, SignedFromAFileIsTheInMemorySignatureAcrossTheLengthForms)
             }
         }
     }
+    EXPECT_TRUE(NoTemporaryFilesIn(folder_));
+}
+
+// An ECDSA signature is often shorter than the key's largest: the file is then copied again into
+// the real frame. Every signature, of either length and form, is one openssl takes with the content.
+TEST_F(FileStreaming, SignaturesShorterThanTheKeysLargestAreFramedAnew) {
+    test::MakeCertificate(folder_, "ec", "ec -pkeyopt ec_paramgen_curve:P-256");
+    const Owned<X509> cert = test::LoadCertificate(folder_.file("ec-cert.der"));
+    const Owned<EVP_PKEY> key = test::LoadPrivateKey(folder_.file("ec-key.pem"));
+    signer_.cert = cert.get();
+    signer_.key = key.get();
+    const Bytes content = ContentOfSize(300 * 1024 + 1);
+    const std::string in = folder_.file("content.bin");
+    WriteFile(in, content);
+    std::set<std::size_t> lengths;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        const bool pem = i % 2 == 1;
+        const std::string out = folder_.file("ec.p7");
+        ASSERT_EQ(status::ok, SignFile(in, out, SignatureForm{}, pem ? FileForm::pem : FileForm::der));
+        if (!pem) lengths.insert(ReadFile(out).size());
+        ASSERT_TRUE(OpensslVerifies(out, folder_.file("peer.out"), "", pem ? "PEM" : "DER"));
+        EXPECT_EQ(content, ReadFile(folder_.file("peer.out")));
+    }
+    EXPECT_GT(lengths.size(), 1u) << "every signature had the same length";
     EXPECT_TRUE(NoTemporaryFilesIn(folder_));
 }
 
@@ -319,25 +345,46 @@ TEST_F(FileStreaming, AFileThatFailsOrChangesPartWayIsAnErrorAndLeavesTheOldOutp
         {"read-fails", 300000, msg::fileReadFailed}, {"shrinks", 200000, msg::fileChanged},
         {"shrinks", size - 8192, msg::fileChanged},  {"grows", size, msg::fileChanged},
     };
-    std::vector<Case> attached = onePass;
-    // Read whole the first time, then another first byte: the copy is not what was signed.
-    attached.push_back({"changes", size, msg::fileChanged});
+    // The attached forms with signed attributes read the file twice (digest, then copy): read whole
+    // the first time, then another first byte, the copy is not what was signed.
+    std::vector<Case> readTwice = onePass;
+    readTwice.push_back({"changes", size, msg::fileChanged});
 
-    for (const bool detached : {false, true}) {
-        for (const Case& c : detached ? onePass : attached) {
-            SCOPED_TRACE(std::string(detached ? "detached " : "attached ") + c.fault + " at " + std::to_string(c.at));
+    SignatureForm detachedForm;
+    detachedForm.detached = true;
+    SignatureForm attributesForm;
+    attributesForm.signedAttributes = true;
+    const struct {
+        const char* name;
+        SignatureForm form;
+        const std::vector<Case>& cases;
+    } forms[] = {{"attached ", SignatureForm{}, onePass},
+                 {"detached ", detachedForm, onePass},
+                 {"attached with attributes ", attributesForm, readTwice}};
+    for (const auto& signing : forms) {
+        for (const Case& c : signing.cases) {
+            SCOPED_TRACE(std::string(signing.name) + c.fault + " at " + std::to_string(c.at));
             olderOutput();
             const std::string in = input(c.fault, c.at);
             ProgressCounter progress;
-            SignatureForm form;
-            form.detached = detached;
             const test::StepReport signedFile = test::RunStep([&](Operation& op) {
-                return SignFileToFile(op, signer_, in.c_str(), out.c_str(), form, FileForm::der, progress);
+                return SignFileToFile(op, signer_, in.c_str(), out.c_str(), signing.form, FileForm::der, progress);
             });
             EXPECT_EQ(status::fileStreamFailed, signedFile.status);
             EXPECT_EQ(c.message, signedFile.message);
             expectOlderOutput();
         }
+    }
+    {
+        // Read once, the default form signs what it copied, whatever the file becomes afterwards.
+        const std::string in = input("changes", size);
+        ProgressCounter progress;
+        const test::StepReport signedFile = test::RunStep([&](Operation& op) {
+            return SignFileToFile(op, signer_, in.c_str(), out.c_str(), SignatureForm{}, FileForm::der, progress);
+        });
+        ASSERT_EQ(status::ok, signedFile.status);
+        EXPECT_TRUE(OpensslVerifies(out, folder_.file("changed-content.bin")));
+        EXPECT_EQ(content, ReadFile(folder_.file("changed-content.bin")));
     }
     for (const Case& c : onePass) {
         SCOPED_TRACE(std::string("envelope ") + c.fault + " at " + std::to_string(c.at));
@@ -358,8 +405,6 @@ TEST_F(FileStreaming, AFileThatFailsOrChangesPartWayIsAnErrorAndLeavesTheOldOutp
     WriteFile(plain, content);
     const std::string detachedSignature = folder_.file("detached.p7");
     const std::string attachedSignature = folder_.file("attached.p7");
-    SignatureForm detachedForm;
-    detachedForm.detached = true;
     ASSERT_EQ(status::ok, SignFile(plain, detachedSignature, detachedForm));
     ASSERT_EQ(status::ok, SignFile(plain, attachedSignature, SignatureForm{}));
     for (const Case& c : onePass) {

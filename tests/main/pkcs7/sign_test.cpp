@@ -176,6 +176,26 @@ TEST_F(SoftSigning, PeersAcceptTheSignature) {
     EXPECT_EQ(contentText, ourContent);
 }
 
+// An ECDSA signature is often shorter than the key's largest: the text is then written again around
+// it. Every signature, of either length, is one openssl takes with the content.
+TEST_F(SoftSigning, SignaturesShorterThanTheKeysLargestAreFramedAnew) {
+    test::MakeCertificate(*folder_, "ec", "ec -pkeyopt ec_paramgen_curve:P-256");
+    UseSigner(test::LoadCertificate(folder_->file("ec-cert.der")).get(),
+              test::LoadPrivateKey(folder_->file("ec-key.pem")).get());
+    const Bytes content = Content(100 * 1024 + 2);
+    std::set<std::size_t> lengths;
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_EQ(status::ok, Sign(content.data(), content.size()).status) << i;
+        Bytes der;
+        DecodeBase64Text(library_.results.pkcs7Data.text.data(), library_.results.pkcs7Data.text.size(), der);
+        lengths.insert(der.size());
+        const test::PeerVerdict peer = test::VerifyWithOpenssl(library_.results.pkcs7Data.text);
+        ASSERT_TRUE(peer.verified) << i;
+        EXPECT_EQ(content, peer.content) << i;
+    }
+    EXPECT_GT(lengths.size(), 1u) << "every signature had the same length";
+}
+
 TEST_F(SoftSigning, RefusalsKeepTheEarlierSignature) {
     Owned<EVP_PKEY> ed25519(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
     // The certificate's public key alone: the signature cannot be made.

@@ -9,7 +9,8 @@ import com.zelk.pkcs11.intf.jni.ext.Natives;
  * without waiting for it. After it ends the figures are the last operation's.
  *
  * @param done the bytes read so far
- * @param total the bytes it reads in all (an attached signature reads its content twice); 0 before
+ * @param total the bytes it reads in all (an attached signature with signed attributes or the chain
+ *     reads its content twice); 0 before
  *     the operation knows
  */
 public record FileProgress(long done, long total) {

@@ -99,8 +99,9 @@ public interface SigningToken extends AutoCloseable {
      * Signs a file into a signature file in a chosen form, reading the file in blocks: memory stays
      * small whatever the file's size. The signature is byte for byte what
      * {@link #sign(byte[], SignatureForm)} gives for the file's content (in PEM, what openssl's PEM
-     * of those bytes is). Attached, the file is read twice; a file that changes in between, or fails
-     * to read part-way, is an error. The signature file appears under its name only once complete.
+     * of those bytes is). The default form is read once, each block digested and copied in turn;
+     * the other attached forms read the file twice, and a file that changes in between is an error,
+     * as is one that fails to read part-way or shrinks or grows while it is read. The signature file appears under its name only once complete.
      *
      * @param in the file to sign
      * @param out where the signature goes; an earlier file there is replaced

@@ -104,7 +104,8 @@ class FileStreamingTest {
 
         FileProgress progress = FileProgress.now();
         assertEquals(progress.total(), progress.done());
-        assertEquals(form.detached() ? data.length : 2L * data.length, progress.total());
+        boolean readOnce = form.detached() || (!form.signedAttributes() && !form.includeChain());
+        assertEquals(readOnce ? data.length : 2L * data.length, progress.total());
     }
 
     /** Without the chain inside, openssl 3.0's cms needs the intermediate among its trusted certificates. */

@@ -325,8 +325,10 @@ public final class Natives {
      * Signs a file into a signature file with the current token, as {@link #jniSignInForm} signs
      * data, reading it in blocks: the same form gives the same bytes as {@link #jniSignInForm} over
      * the file's content, and the default form (attached, no signed attributes, no chain) those of
-     * {@link com.zelk.pkcs11.intf.jni.lib#jniSignPKCS7} (SHA-256 named with its NULL parameters). Attached, the content is read twice (digested, then copied and digested
-     * again); a file that changed in between is refused. The signature file appears under its name
+     * {@link com.zelk.pkcs11.intf.jni.lib#jniSignPKCS7} (SHA-256 named with its NULL parameters). The
+     * default form reads the content once (each block digested and copied in turn); the other
+     * attached forms read it twice (digested, then copied and digested again) and refuse a file
+     * that changed in between. The signature file appears under its name
      * only when complete (written under a temporary name beside it, then renamed). Nothing is kept.
      *
      * @param in the content file's path, in the system's file name encoding
@@ -393,7 +395,7 @@ public final class Natives {
 
     /**
      * The bytes the running (or last) file-to-file operation reads in all (an attached signature
-     * reads its content twice). Read without waiting; sets no status.
+     * with signed attributes or the chain reads its content twice). Read without waiting; sets no status.
      *
      * @return the bytes it reads in all, 0 before the operation knows
      */
