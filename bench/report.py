@@ -56,6 +56,8 @@ FLOORS = {
     "sym-encrypt": "3DES-CBC encryption + base64",
     "envelope": "3DES-CBC encryption + base64",
     "sym-decrypt": "base64 decoding + 3DES-CBC decryption, one thread",
+    "api-sign": "a plain copy of the file into a new file beside it, in the same JVM, in turn with each call",
+    "api-verify": "a plain copy of the signature file into a new file beside it, in the same JVM, in turn with each call",
 }
 TOOLS = {
     "sym-encrypt": "openssl enc -des-ede3-cbc -a -A (a process)",
@@ -331,6 +333,20 @@ def Goals(results, rows):
         names = ", ".join(size_name(t) for t in results.tags("time", path))
         add(f"API {op} of a file: cost per MiB flat within 1.1 x ({names or '16 MiB-4 GiB'}: max/min)", flat, 1.1,
             why=stream_why)
+        # The same beyond what the file system alone costs for those bytes (the floor, a plain copy).
+        own = []
+        for t in results.tags("time", path):
+            ours, copy = results.get("time", path, t, "ours"), results.get("time", path, t, "floor")
+            mib = size_bytes(t) / (1 << 20)
+            own.append(Figure({r: (ours.by_run[r] - copy.by_run[r]) / mib
+                               for r in set(ours.by_run) & set(copy.by_run)}))
+        own = [f for f in own if f and min(f.by_run.values()) > 0]
+        flat = Figure({})
+        if len(own) >= 2:
+            runs = set.intersection(*(set(f.by_run) for f in own))
+            flat = Figure({r: max(f.by_run[r] for f in own) / min(f.by_run[r] for f in own) for r in runs})
+        add(f"API {op} of a file: cost per MiB beyond a plain copy of its bytes flat within 1.1 x"
+            f" ({names or '16 MiB-4 GiB'}: max/min)", flat, 1.1, why=stream_why)
     return goals
 
 

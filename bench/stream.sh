@@ -6,10 +6,13 @@
 #   wall time and peak RSS of each whole process, in turn;
 # - the API in a running JVM (bench/StreamBench.java): signFile and verify(Path) with the content
 #   written out at BENCH_STREAM_SIZES (16M 128M 1G 4G): time per call and extra peak memory. A
-#   size of 4 GiB or more is made from copies of the 1 GiB input when the disk has room for it, or
-#   as a sparse file; a size the disk has no room for is left out with a note.
-# The inputs live in a temporary folder under BUILD and are deleted at the end. Prints results.tsv
-# lines (see bench/report.py):
+#   size with no room for it and its outputs is left out with a note.
+# The inputs and outputs live in a temporary folder under BENCH_STREAM_DIR (BUILD; /dev/shm puts
+# them in memory), deleted at the end. Outputs of some GiB beside their inputs leave the page cache
+# and the writer goes at the disk's pace: the API's floor, a plain copy of the same bytes through
+# the same file system timed beside each call, tells that cost from the library's. A size above
+# 1 GiB is copies of the random GiB when there is room for them and the outputs, else a sparse
+# file (reading its holes is faster than reading data). Prints results.tsv lines (see bench/report.py):
 #   time RUN stream-sign|stream-verify SIZE ours|peer|bc MILLISECONDS   (and rss ... KIB)
 #   time RUN api-sign|api-verify SIZE ours MILLISECONDS                 (and memory ... KIB)
 #   bench/stream.sh [BUILD]
@@ -18,8 +21,12 @@ build_dir=$(cd "${1:-build}" && pwd)
 runs=${BENCH_RUNS:-3}
 sizes=${BENCH_STREAM_SIZES:-16M 128M 1G 4G}
 tool_size=${BENCH_STREAM_TOOL_SIZE:-1G}
-work=$(mktemp -d "$build_dir/stream-bench.XXXXXX")
+stream_root=${BENCH_STREAM_DIR:-$build_dir}
+work=$(mktemp -d "$stream_root/stream-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+in_memory=0
+[ "$(stat -f -c %T "$work")" = tmpfs ] && in_memory=1
+echo "stream files in $work" >&2
 
 bytes() {
   local n=${1%?}
@@ -29,7 +36,16 @@ bytes() {
     *G) echo $((n << 30)) ;;
   esac
 }
-free_bytes() { df --output=avail -B1 "$work" | tail -1; }
+# Room for files: on a file system in memory, no more than the memory at hand either.
+free_bytes() {
+  local room memory
+  room=$(df --output=avail -B1 "$work" | tail -1)
+  if [ "$in_memory" = 1 ]; then
+    memory=$(awk '/^MemAvailable:/ {printf "%d", $2 * 1024}' /proc/meminfo)
+    [ "$memory" -lt "$room" ] && room=$memory
+  fi
+  echo "$room"
+}
 note() { printf 'note\t%s\n' "$*"; }
 
 source "$(dirname "${BASH_SOURCE[0]}")/installed_tool.sh"
@@ -107,24 +123,25 @@ if make_input "$tool_size"; then
   done
   rm -f "$work/vexo.p7s" "$work/openssl.p7s"
 else
-  note "stream-tool: not measured (no room on the disk for $tool_size and its outputs)"
+  note "stream-tool: not measured (no room in $stream_root for $tool_size and its outputs)"
 fi
 
-# The API: one JVM per operation, size and run; the inputs made once, smallest first.
+# The API: one JVM per operation and run, every size in it; the inputs made once, smallest first.
 for tag in $sizes; do
   if ! make_input "$tag"; then
-    note "stream-api: $tag not measured (no room on the disk for it and its outputs)"
+    note "stream-api: $tag not measured (no room in $stream_root for it and its outputs)"
     continue
   fi
 done
 for run in $(seq "$runs"); do
+  measured=()
   for tag in $sizes; do
-    [ -f "$work/content-$tag.bin" ] || continue
-    echo "stream run $run of $runs: the API on $tag" >&2
-    for operation in sign verify; do
-      java -Xmx256m -Djava.library.path="$build_dir/lib" -cp "$classpath" bench.StreamBench "$operation" \
-        "$work/signer.p12" bench "$work/warm.bin" "$work/content-$tag.bin" "$run" "$tag"
-      rm -f "$work/content-$tag.bin.out" "$work/content-$tag.bin.p7s"
-    done
+    [ -f "$work/content-$tag.bin" ] && measured+=("$tag" "$work/content-$tag.bin")
+  done
+  [ "${#measured[@]}" -gt 0 ] || break
+  echo "stream run $run of $runs: the API on $sizes" >&2
+  for operation in sign verify; do
+    java -Xmx256m -Djava.library.path="$build_dir/lib" -cp "$classpath" bench.StreamBench "$operation" \
+      "$work/signer.p12" bench "$work/warm.bin" "$run" "${measured[@]}"
   done
 done
