@@ -11,7 +11,6 @@
 #include "main/crypto/digest.hpp"
 #include "main/crypto/sym_cipher.hpp"
 
-using vexo::CipherContext;
 using vexo::Library;
 using vexo::Operation;
 using vexo::jni::ArgumentBuffer;
@@ -65,8 +64,7 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSymEncrypt(JNIEnv* e
         // would hold off the collector for seconds.
         const JavaArraySource dataBytes(env, data, dataLength);
         JavaTextSink text(env);
-        const int result = vexo::SymEncrypt(op, CipherContext{lib.cryptoReady, lib.results.storage}, keyBytes.bytes(),
-                                            keyBytes.size(), dataBytes, text);
+        const int result = vexo::SymEncrypt(op, lib.cryptoReady, keyBytes.bytes(), keyBytes.size(), dataBytes, text);
         return KeepOnSuccess(result, lib.results.storage, lib.results.symEncryptedData, text.Take());
     });
 }
@@ -80,8 +78,8 @@ JNIEXPORT jint JNICALL Java_com_zelk_pkcs11_intf_jni_lib_jniSymDecrypt(JNIEnv* e
         // pinned, so the plaintext can be written into its Java array between the pieces.
         const JavaArraySource cipherText(env, text, textLength);
         JavaTextSink plainText(env);
-        const int result = vexo::SymDecrypt(op, CipherContext{lib.cryptoReady, lib.results.storage}, keyBytes.bytes(),
-                                            keyBytes.size(), cipherText, plainText);
+        const int result =
+            vexo::SymDecrypt(op, lib.cryptoReady, keyBytes.bytes(), keyBytes.size(), cipherText, plainText);
         return KeepOnSuccess(result, lib.results.storage, lib.results.symDecryptedData, plainText.Take());
     });
 }

@@ -10,7 +10,6 @@
 #include "main/crypto/cbc_blocks.hpp"
 #include "main/crypto/fetched_algorithms.hpp"
 #include "state/operation.hpp"
-#include "state/result_storage.hpp"
 #include "state/status_codes.hpp"
 #include "util/base64.hpp"
 #include "util/base64_text_reader.hpp"
@@ -207,9 +206,9 @@ int MustBeReady(Operation& op, bool cryptoReady) {
 
 }  // namespace
 
-int SymEncrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength,
-               const ByteSource& data, TextSink& out) {
-    if (int rc = MustBeReady(op, context.cryptoReady)) return rc;
+int SymEncrypt(Operation& op, bool cryptoReady, const unsigned char* key, std::size_t keyLength, const ByteSource& data,
+               TextSink& out) {
+    if (int rc = MustBeReady(op, cryptoReady)) return rc;
     if (data.size() == 0) return op.Fail(status::missingInput, msg::noEncryptData);
     // Refused before the cipher runs: its text could never be handed over.
     if (!OutputTextFitsJava(data.size(), kEncrypt.encrypt)) return op.Fail(status::tooLarge, msg::encryptDataTooLarge);
@@ -218,15 +217,15 @@ int SymEncrypt(Operation& op, CipherContext context, const unsigned char* key, s
     return CipherPass(op, kEncrypt, CipherKey(key, keyLength), data, (data.size() / 8 + 1) * 8, out);
 }
 
-int SymEncrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength,
+int SymEncrypt(Operation& op, bool cryptoReady, const unsigned char* key, std::size_t keyLength,
                const unsigned char* data, std::int64_t length, TextSink& out) {
     const MemoryByteSource source(data, length > 0 ? static_cast<std::size_t>(length) : 0);
-    return SymEncrypt(op, context, key, keyLength, source, out);
+    return SymEncrypt(op, cryptoReady, key, keyLength, source, out);
 }
 
-int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength,
-               const ByteSource& text, TextSink& out) {
-    if (int rc = MustBeReady(op, context.cryptoReady)) return rc;
+int SymDecrypt(Operation& op, bool cryptoReady, const unsigned char* key, std::size_t keyLength, const ByteSource& text,
+               TextSink& out) {
+    if (int rc = MustBeReady(op, cryptoReady)) return rc;
     if (!text.present()) return op.Fail(status::missingInput, msg::noDecryptData);
     // A first pass checks the whole text and finds the ciphertext's length and last block before
     // anything is written; the second deciphers.
@@ -242,10 +241,10 @@ int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, s
     return DecipherPass(op, cipherKey, text, shape, plainLength, out);
 }
 
-int SymDecrypt(Operation& op, CipherContext context, const unsigned char* key, std::size_t keyLength, TextArgument text,
+int SymDecrypt(Operation& op, bool cryptoReady, const unsigned char* key, std::size_t keyLength, TextArgument text,
                TextSink& out) {
     const MemoryByteSource source(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    return SymDecrypt(op, context, key, keyLength, source, out);
+    return SymDecrypt(op, cryptoReady, key, keyLength, source, out);
 }
 
 }  // namespace vexo

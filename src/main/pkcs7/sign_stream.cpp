@@ -10,56 +10,16 @@
 #include "main/pkcs7/cms_form_signing.hpp"
 #include "main/pkcs7/cms_holders.hpp"
 #include "main/pkcs7/pkcs7_signing.hpp"
-#include "main/pkcs7/signed_data_layout.hpp"
+#include "main/pkcs7/signed_data_frame.hpp"
 #include "state/status_codes.hpp"
-#include "util/der_length.hpp"
 #include "util/file_pass.hpp"
 
 namespace vexo {
 namespace {
 
-constexpr unsigned char kSequence = 0x30;
-constexpr unsigned char kExplicit0 = 0xA0;
-constexpr unsigned char kOctetString = 0x04;
-
 int FailPass(Operation& op, FilePassEnd end) {
     if (end == FilePassEnd::cannotOpen) return op.Fail(status::fileYieldsNoBytes, msg::noFile);
     return op.Fail(status::fileStreamFailed, end == FilePassEnd::changed ? msg::fileChanged : msg::fileReadFailed);
-}
-
-// The DER of attached signed data as the bytes around its content, from the encoding of the same
-// signed data without it: every enclosing length made anew for a content of any size.
-struct Frame {
-    std::vector<unsigned char> prefix;
-    std::vector<unsigned char> suffix;
-};
-
-bool FrameContent(const std::vector<unsigned char>& der, std::uint64_t contentLength, Frame& frame) {
-    SignedDataLayout layout;
-    if (!ReadSignedDataLayout(der.data(), der.size(), DerHeaderRules::strict, layout) ||
-        layout.contentInfo.end != der.size() || layout.hasContent)
-        return false;
-    const DerElement& inner = layout.innerContentInfo;
-    const DerElement& signedData = layout.signedData;
-    const std::uint64_t octets = DerElementSize64(contentLength);
-    const std::uint64_t innerLength = inner.contentLength() + DerElementSize64(octets);
-    const std::uint64_t signedDataLength =
-        (inner.start - signedData.contentStart) + DerElementSize64(innerLength) + (signedData.end - inner.end);
-    const std::uint64_t explicitLength = DerElementSize64(signedDataLength);
-    const std::uint64_t outerLength = layout.contentType.size() + DerElementSize64(explicitLength);
-
-    std::vector<unsigned char>& out = frame.prefix;
-    AppendDerHeader64(out, kSequence, outerLength);
-    out.insert(out.end(), der.begin() + layout.contentType.start, der.begin() + layout.contentType.end);
-    AppendDerHeader64(out, kExplicit0, explicitLength);
-    AppendDerHeader64(out, kSequence, signedDataLength);
-    out.insert(out.end(), der.begin() + signedData.contentStart, der.begin() + inner.start);
-    AppendDerHeader64(out, kSequence, innerLength);
-    out.insert(out.end(), der.begin() + inner.contentStart, der.begin() + inner.end);
-    AppendDerHeader64(out, kExplicit0, octets);
-    AppendDerHeader64(out, kOctetString, contentLength);
-    frame.suffix.assign(der.begin() + inner.end, der.begin() + signedData.end);
-    return true;
 }
 
 // The digest the chain's digest filter has reached, without ending the filter's own.
@@ -92,8 +52,8 @@ int EncodeInForm(Operation& op, const Signer& signer, SignatureForm form, const 
 
 // Copies the file into the frame of its signature in the opened output and puts it in place. The
 // bytes copied are digested again: they must be those that were signed.
-int CopyIntoFrame(Operation& op, const char* inPath, EncodedFileWriter& out, const Frame& frame, std::uint64_t length,
-                  const std::vector<unsigned char>& signedDigest, ProgressCounter& progress) {
+int CopyIntoFrame(Operation& op, const char* inPath, EncodedFileWriter& out, const SignedDataFrame& frame,
+                  std::uint64_t length, const std::vector<unsigned char>& signedDigest, ProgressCounter& progress) {
     if (!out.write(frame.prefix.data(), frame.prefix.size()))
         return op.Fail(status::fileStreamFailed, msg::outputNotWritten);
     const Owned<EVP_MD_CTX> again(EVP_MD_CTX_new());
@@ -132,8 +92,9 @@ int SignDefaultFormInOnePass(Operation& op, const Signer& signer, const char* in
     if (signing.Begin(signer.cert, signer.key) != SignStep::done ||
         signing.EncodeWithPlaceholder(der) != SignStep::done)
         return op.FailWithCryptoError(status::signFailed);
-    Frame expected;
-    if (!FrameContent(der, length, expected)) return op.Fail(status::signFailed, msg::signDataFinal);
+    SignedDataFrame expected;
+    if (!FrameSignedData(der.data(), der.size(), length, expected))
+        return op.Fail(status::signFailed, msg::signDataFinal);
     EncodedFileWriter out(outForm, "PKCS7");
     if (!out.open(outPath) || !out.write(expected.prefix.data(), expected.prefix.size()))
         return op.Fail(status::fileStreamFailed, msg::outputNotWritten);
@@ -155,8 +116,8 @@ int SignDefaultFormInOnePass(Operation& op, const Signer& signer, const char* in
     if (pass != FilePassEnd::complete) return FailPass(op, pass);
     if (seen != length) return op.Fail(status::fileStreamFailed, msg::fileChanged);
     if (signing.Finish(der) != SignStep::done) return op.FailWithCryptoError(status::signFailed);
-    Frame frame;
-    if (!FrameContent(der, length, frame)) return op.Fail(status::signFailed, msg::signDataFinal);
+    SignedDataFrame frame;
+    if (!FrameSignedData(der.data(), der.size(), length, frame)) return op.Fail(status::signFailed, msg::signDataFinal);
     if (frame.prefix == expected.prefix && frame.suffix.size() == expected.suffix.size()) {
         if (!out.write(frame.suffix.data(), frame.suffix.size()) || !out.commit())
             return op.Fail(status::fileStreamFailed, msg::outputNotWritten);
@@ -216,8 +177,8 @@ int SignFileToFile(Operation& op, const Signer& signer, const char* inPath, cons
             return op.Fail(status::fileStreamFailed, msg::outputNotWritten);
         return op.Ok();
     }
-    Frame frame;
-    if (!FrameContent(der, length, frame)) return op.Fail(status::signFailed, msg::signDataFinal);
+    SignedDataFrame frame;
+    if (!FrameSignedData(der.data(), der.size(), length, frame)) return op.Fail(status::signFailed, msg::signDataFinal);
     return CopyIntoFrame(op, inPath, out, frame, length, signedDigest, progress);
 }
 

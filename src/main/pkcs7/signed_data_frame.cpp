@@ -1,7 +1,7 @@
 #include "main/pkcs7/signed_data_frame.hpp"
 
 #include "main/pkcs7/signed_data_layout.hpp"
-#include "util/der_header.hpp"
+#include "util/der_length.hpp"
 
 namespace vexo {
 namespace {
@@ -11,7 +11,7 @@ constexpr unsigned char kOctetString = 0x04;
 
 }  // namespace
 
-bool FrameSignedData(const unsigned char* der, std::size_t derLength, std::size_t contentLength,
+bool FrameSignedData(const unsigned char* der, std::size_t derLength, std::uint64_t contentLength,
                      SignedDataFrame& frame) {
     // The encoder's own output: headers read strictly, nothing after it, and an inner content info that
     // holds only its type.
@@ -22,14 +22,14 @@ bool FrameSignedData(const unsigned char* der, std::size_t derLength, std::size_
 
     // The inner content info with the [0] of the content added after its type.
     const DerElement& inner = layout.innerContentInfo;
-    const std::size_t octets = DerElementSize(contentLength);
+    const std::uint64_t octets = DerElementSize64(contentLength);
     std::vector<unsigned char> prefix;
     // Everything before the inner content info's end, and the headers made anew.
     prefix.reserve(inner.end + 64);
-    AppendSignedDataHead(prefix, der, layout, inner.contentLength() + DerElementSize(octets));
+    AppendSignedDataHead(prefix, der, layout, inner.contentLength() + DerElementSize64(octets));
     prefix.insert(prefix.end(), der + inner.contentStart, der + inner.end);
-    AppendDerHeader(prefix, kExplicit0, octets);
-    AppendDerHeader(prefix, kOctetString, contentLength);
+    AppendDerHeader64(prefix, kExplicit0, octets);
+    AppendDerHeader64(prefix, kOctetString, contentLength);
 
     frame.prefix = std::move(prefix);
     frame.suffix.assign(der + inner.end, der + layout.signedData.end);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vexo {
@@ -16,8 +17,8 @@ struct SignedDataFrame {
 };
 
 // detachedDer is the DER of PKCS#7 signed data whose inner content info has type data and no
-// content. False when the bytes do not have that shape.
-bool FrameSignedData(const unsigned char* detachedDer, std::size_t derLength, std::size_t contentLength,
+// content; the content may be of any size a file holds. False when the bytes do not have that shape.
+bool FrameSignedData(const unsigned char* detachedDer, std::size_t derLength, std::uint64_t contentLength,
                      SignedDataFrame& frame);
 
 }  // namespace vexo

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/der_length.hpp"
 #include "util/der_tags.hpp"
 
 namespace vexo {
@@ -107,21 +108,22 @@ bool ReadSignedDataHead(const unsigned char* der, std::size_t available, DerHead
 }
 
 void AppendSignedDataHead(std::vector<unsigned char>& out, const unsigned char* der, const SignedDataLayout& layout,
-                          std::size_t innerContentLength, std::size_t leftOut) {
+                          std::uint64_t innerContentLength, std::size_t leftOut) {
     const DerElement& inner = layout.innerContentInfo;
     const DerElement& signedData = layout.signedData;
     // Lengths from the inner content info outwards.
-    const std::size_t signedDataLength = (inner.start - signedData.contentStart) + DerElementSize(innerContentLength) +
-                                         (signedData.end - inner.end) - leftOut;
-    const std::size_t explicitLength = DerElementSize(signedDataLength);
-    const std::size_t outerLength = layout.contentType.size() + DerElementSize(explicitLength);
+    const std::uint64_t signedDataLength = (inner.start - signedData.contentStart) +
+                                           DerElementSize64(innerContentLength) + (signedData.end - inner.end) -
+                                           leftOut;
+    const std::uint64_t explicitLength = DerElementSize64(signedDataLength);
+    const std::uint64_t outerLength = layout.contentType.size() + DerElementSize64(explicitLength);
 
-    AppendDerHeader(out, kSequence, outerLength);
+    AppendDerHeader64(out, kSequence, outerLength);
     AppendBytes(out, der, layout.contentType.start, layout.contentType.end);
-    AppendDerHeader(out, kExplicit0, explicitLength);
-    AppendDerHeader(out, kSequence, signedDataLength);
+    AppendDerHeader64(out, kExplicit0, explicitLength);
+    AppendDerHeader64(out, kSequence, signedDataLength);
     AppendBytes(out, der, signedData.contentStart, inner.start);
-    AppendDerHeader(out, kSequence, innerContentLength);
+    AppendDerHeader64(out, kSequence, innerContentLength);
 }
 
 }  // namespace vexo

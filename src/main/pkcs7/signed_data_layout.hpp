@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "util/der_header.hpp"
@@ -60,9 +61,10 @@ bool ReadSignedDataHead(const unsigned char* der, std::size_t available, DerHead
 
 // Appends the encoding of the same signed data up to the content of its inner content info, that
 // inner content info having innerContentLength content octets instead, every enclosing length made
-// anew in the shortest form. What follows is the caller's: the inner content, then the bytes
+// anew in the shortest form (64-bit: the content of a file may be larger than an address space).
+// What follows is the caller's: the inner content, then the bytes
 // der[innerContentInfo.end..signedData.end), of which the caller may leave out leftOut bytes.
 void AppendSignedDataHead(std::vector<unsigned char>& out, const unsigned char* der, const SignedDataLayout& layout,
-                          std::size_t innerContentLength, std::size_t leftOut = 0);
+                          std::uint64_t innerContentLength, std::size_t leftOut = 0);
 
 }  // namespace vexo

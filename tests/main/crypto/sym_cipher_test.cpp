@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "main/crypto/cbc_blocks.hpp"
-#include "state/result_storage.hpp"
 #include "state/status_codes.hpp"
 #include "support/checked_byte_source.hpp"
 #include "support/operation_runner.hpp"
@@ -99,30 +98,29 @@ protected:
     test::StepReport Encrypt(const unsigned char* key, std::size_t keyLength, const ByteSource& data,
                              std::string& result) {
         return KeepOnSuccess(result, [&](Operation& op, TextSink& out) {
-            return SymEncrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, data, out);
+            return SymEncrypt(op, cryptoReady_, key, keyLength, data, out);
         });
     }
     test::StepReport Encrypt(const unsigned char* key, std::size_t keyLength, const unsigned char* data,
                              std::int64_t length, std::string& result) {
         return KeepOnSuccess(result, [&](Operation& op, TextSink& out) {
-            return SymEncrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, data, length, out);
+            return SymEncrypt(op, cryptoReady_, key, keyLength, data, length, out);
         });
     }
     test::StepReport Decrypt(const unsigned char* key, std::size_t keyLength, const char* text, std::string& result) {
         return KeepOnSuccess(result, [&](Operation& op, TextSink& out) {
-            return SymDecrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, text, out);
+            return SymDecrypt(op, cryptoReady_, key, keyLength, text, out);
         });
     }
 
     test::StepReport Decrypt(const unsigned char* key, std::size_t keyLength, const ByteSource& text,
                              std::string& result) {
         return KeepOnSuccess(result, [&](Operation& op, TextSink& out) {
-            return SymDecrypt(op, CipherContext{cryptoReady_, storage_}, key, keyLength, text, out);
+            return SymDecrypt(op, cryptoReady_, key, keyLength, text, out);
         });
     }
 
     bool cryptoReady_ = true;
-    ResultStorage storage_;
 };
 
 TEST_F(SymCipherTest, RefusesBeforeCryptoIsReady) {
