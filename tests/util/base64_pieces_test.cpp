@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/checked_byte_source.hpp"
+#include "support/text_lines.hpp"
 #include "util/base64.hpp"
 #include "util/base64_text_reader.hpp"
 #include "util/byte_source.hpp"
@@ -122,23 +123,13 @@ TEST(Base64Pieces, LongTextsInPiecesOfEverySize) {
     }
 }
 
-// The text of the given number of bytes, and the same with a line break after every lineLength
-// characters (and at its end when asked).
+// The text of the given number of bytes.
 std::string Text(std::size_t bytes) {
     Bytes data(bytes);
     for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<unsigned char>(i * 37 + i / 7);
     std::string text;
     EXPECT_TRUE(EncodeBase64Text(data.data(), data.size(), text));
     return text;
-}
-
-std::string Lines(const std::string& text, std::size_t lineLength, const std::string& lineBreak, bool atEnd) {
-    std::string lines;
-    for (std::size_t at = 0; at < text.size(); at += lineLength) {
-        lines += text.substr(at, lineLength);
-        if (at + lineLength < text.size() || atEnd) lines += lineBreak;
-    }
-    return lines;
 }
 
 // Wherever pieces of equal size fall, they decode to the bytes of the whole text, and a text is
@@ -154,10 +145,10 @@ TEST(Base64Pieces, PiecesOfEachSizeJoinedAreTheWholeTextDecoded) {
         {"whole text", plain},
         {"one pad", onePad},
         {"two pads", twoPads},
-        {"LF lines of 64", Lines(plain, 64, "\n", false)},
-        {"CR LF lines of 76, one at the end", Lines(onePad, 76, "\r\n", true)},
-        {"CR LF lines of 3", Lines(twoPads, 3, "\r\n", false)},
-        {"LF lines of 1", Lines(plain, 1, "\n", true)},
+        {"LF lines of 64", test::WithLineBreaks(plain, 64, "\n", false)},
+        {"CR LF lines of 76, one at the end", test::WithLineBreaks(onePad, 76, "\r\n")},
+        {"CR LF lines of 3", test::WithLineBreaks(twoPads, 3, "\r\n", false)},
+        {"LF lines of 1", test::WithLineBreaks(plain, 1, "\n")},
         {"only line breaks", "\n\r\n\n\r\n"},
         {"line breaks after the padding", twoPads + "\n\r\n\n"},
         {"a third pad", twoPads + "="},

@@ -111,8 +111,7 @@ SignStep WriteAttachedText(X509* cert, EVP_PKEY* key, const ByteSource& data, Te
     if (step != SignStep::done) return step;
     SignedDataFrame frame;
     if (!FrameSignedData(der.data(), der.size(), length, frame)) return SignStep::encode;
-    if (frame.prefix != expected.prefix || frame.suffix.size() != expected.suffix.size())
-        return WriteFramedText(frame, data, true, out);
+    if (!frame.fits(expected)) return WriteFramedText(frame, data, true, out);
     writer.write(frame.suffix.data(), frame.suffix.size());
     writer.finish();
     return SignStep::done;

@@ -118,7 +118,7 @@ int SignDefaultFormInOnePass(Operation& op, const Signer& signer, const char* in
     if (signing.Finish(der) != SignStep::done) return op.FailWithCryptoError(status::signFailed);
     SignedDataFrame frame;
     if (!FrameSignedData(der.data(), der.size(), length, frame)) return op.Fail(status::signFailed, msg::signDataFinal);
-    if (frame.prefix == expected.prefix && frame.suffix.size() == expected.suffix.size()) {
+    if (frame.fits(expected)) {
         if (!out.write(frame.suffix.data(), frame.suffix.size()) || !out.commit())
             return op.Fail(status::fileStreamFailed, msg::outputNotWritten);
         return op.Ok();

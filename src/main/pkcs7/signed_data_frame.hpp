@@ -14,6 +14,11 @@ struct SignedDataFrame {
     std::vector<unsigned char> suffix;
 
     std::size_t totalLength(std::size_t contentLength) const { return prefix.size() + contentLength + suffix.size(); }
+    // The same bytes before the content and as many after it: text or a file written for one
+    // frame fits the other once its suffix is written.
+    bool fits(const SignedDataFrame& other) const {
+        return prefix == other.prefix && suffix.size() == other.suffix.size();
+    }
 };
 
 // detachedDer is the DER of PKCS#7 signed data whose inner content info has type data and no

@@ -18,7 +18,9 @@
 #include "support/checked_byte_source.hpp"
 #include "support/operation_runner.hpp"
 #include "support/test_files.hpp"
+#include "support/text_lines.hpp"
 #include "util/base64.hpp"
+#include "util/base64_text_reader.hpp"
 #include "util/openssl_holders.hpp"
 
 namespace vexo {
@@ -365,22 +367,14 @@ Outcome DecryptedAtOnce(const std::string& text) {
     return {status::ok, "", ToBase64(plain)};
 }
 
-// The text with a line break after every lineLength characters.
-std::string WithLineBreaks(const std::string& text, std::size_t lineLength, const std::string& lineBreak) {
-    std::string lines;
-    lines.reserve(text.size() + text.size() / lineLength * lineBreak.size() + lineBreak.size());
-    for (std::size_t at = 0; at < text.size(); at += lineLength) lines.append(text, at, lineLength).append(lineBreak);
-    return lines;
-}
-
 // Decryption reads its text in pieces and deciphers in slabs, on one thread for small texts and on
 // several for large ones: at every ciphertext length around the thread threshold, the text's
 // pieces and the slabs, with and without line breaks, it gives the plaintext whole; and the texts
 // that fail (a bad character or a '=' far into the text, a zero byte that ends it early, a last
 // block whose padding is wrong) fail with the status and message of the text decoded whole.
 TEST_F(SymCipherTest, TextsOfManyPiecesAndSlabsDecryptAsAWhole) {
-    constexpr std::size_t kTextPiece = 1024 * 1024;
-    constexpr std::size_t kPieceBytes = kTextPiece / 4 * 3;
+    // The bytes of one piece of a text in one line.
+    constexpr std::size_t kPieceBytes = Base64TextReader::kPieceLength / 4 * 3;
     const std::size_t slab = CipherThreadsFor(std::size_t{64} << 20) * std::size_t{512 * 1024};
     const std::size_t cipherLengths[] = {8,
                                          16,
@@ -406,8 +400,8 @@ TEST_F(SymCipherTest, TextsOfManyPiecesAndSlabsDecryptAsAWhole) {
             const char* form;
             std::string text;
         } forms[] = {{"one line", text},
-                     {"lines of 64 and LF", WithLineBreaks(text, 64, "\n")},
-                     {"lines of 76 and CR LF", WithLineBreaks(text, 76, "\r\n")}};
+                     {"lines of 64 and LF", test::WithLineBreaks(text, 64, "\n")},
+                     {"lines of 76 and CR LF", test::WithLineBreaks(text, 76, "\r\n")}};
         for (const auto& form : forms) {
             SCOPED_TRACE(std::string(form.form) + ", ciphertext of " + std::to_string(cipherLength) + " bytes on " +
                          std::to_string(CipherThreadsFor(cipherLength)) + " threads");

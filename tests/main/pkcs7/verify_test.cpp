@@ -15,6 +15,7 @@
 #include "support/cert_fixtures.hpp"
 #include "support/operation_runner.hpp"
 #include "support/test_files.hpp"
+#include "support/text_lines.hpp"
 #include "util/base64.hpp"
 #include "util/byte_source.hpp"
 
@@ -242,16 +243,7 @@ TEST_F(VerifyPKCS7Test, TheOnePassRoadGivesTheWholeTextRoadsResult) {
         r.signer = result.signerCertText;
         return r;
     };
-    // Line breaks every width characters (CR LF or LF), the first one also where the first piece of
-    // text ends, so that a CR LF is split between two pieces.
-    auto withBreaks = [](const std::string& text, std::size_t width, const char* lineBreak) {
-        std::string out;
-        for (std::size_t at = 0; at < text.size(); at += width) {
-            out += text.substr(at, width);
-            out += lineBreak;
-        }
-        return out;
-    };
+    // A CR LF also where the first piece of text ends, so that it is split between two pieces.
     auto brokenAtPiece = [](std::string text) {
         const std::size_t piece = 64 * 1024;
         if (text.size() > piece) text.insert(piece - 1, "\r\n");
@@ -282,8 +274,8 @@ TEST_F(VerifyPKCS7Test, TheOnePassRoadGivesTheWholeTextRoadsResult) {
         } forms[] = {
             {"plain", text},
             {"ended by a zero byte", text + std::string(1, '\0') + "not read"},
-            {"LF every 64", withBreaks(text, 64, "\n")},
-            {"CR LF every 76", withBreaks(text, 76, "\r\n")},
+            {"LF every 64", test::WithLineBreaks(text, 64, "\n")},
+            {"CR LF every 76", test::WithLineBreaks(text, 76, "\r\n")},
             {"CR LF across pieces", brokenAtPiece(text)},
             {"CR without LF across pieces", loneCr},
             {"CR at the end", text + "\r"},
