@@ -10,8 +10,7 @@ import com.zelk.pkcs11.intf.jni.ext.Natives;
  *
  * @param done the bytes read so far
  * @param total the bytes it reads in all (an attached signature with signed attributes or the chain
- *     reads its content twice); 0 before
- *     the operation knows
+ *     reads its content twice); 0 before the operation knows
  */
 public record FileProgress(long done, long total) {
     /**

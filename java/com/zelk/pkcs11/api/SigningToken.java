@@ -101,7 +101,8 @@ public interface SigningToken extends AutoCloseable {
      * {@link #sign(byte[], SignatureForm)} gives for the file's content (in PEM, what openssl's PEM
      * of those bytes is). The default form is read once, each block digested and copied in turn;
      * the other attached forms read the file twice, and a file that changes in between is an error,
-     * as is one that fails to read part-way or shrinks or grows while it is read. The signature file appears under its name only once complete.
+     * as is one that fails to read part-way or shrinks or grows while it is read. The signature
+     * file appears under its name only once complete.
      *
      * @param in the file to sign
      * @param out where the signature goes; an earlier file there is replaced
